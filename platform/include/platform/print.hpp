@@ -1,0 +1,109 @@
+// print.hpp: print a line of values to an output stream.
+//
+// `println(out, {values...})` writes each value in its default text form,
+// one space between neighbours, and a line feed, and hands the whole line to
+// `out` in a single `write` call:
+//
+//   platform::println(platform::standard_output(), {std::int64_t{15}});  // 15
+//   platform::println(platform::standard_output(), {15.0});              // 15
+//   platform::println(platform::standard_output(), {-3, 0.25, 1e6});     // -3 0.25 1e+06
+//
+// Default text forms:
+//   integer  base 10, "-" for negatives only, no padding or grouping.
+//   double   the fewest significant digits that read back as the same value;
+//            plain notation when the leading digit's decimal exponent is from
+//            -4 to 5 ("0.0001", "123456.5"), exponent notation otherwise
+//            ("1e-05", "1.5e+06", "1e+100"); "-0", "inf", "-inf" and "nan".
+//
+// Pitfalls:
+//   - A `Value` is an integer or a double, nothing else. Integer types that do
+//     not fit in `std::int64_t` (such as `std::uint64_t`), `bool` and the
+//     character types do not convert to it and fail to compile: convert them
+//     explicitly to say which text you want.
+//   - The result is the stream's own: `bytes_written` may fall short of the
+//     line's length when `error` is set. Nothing is retried or reported
+//     elsewhere.
+
+#ifndef PLATFORM_PRINT_HPP
+#define PLATFORM_PRINT_HPP
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+// A value tagged with its kind. Converts implicitly from integers and doubles,
+// so callers pass plain values.
+class Value {
+ public:
+  enum class Kind : unsigned char { integer, floating };
+
+  constexpr Value(std::int64_t value) noexcept  // NOLINT(google-explicit-constructor)
+      : kind_(Kind::integer), integer_(value) {}
+
+  constexpr Value(double value) noexcept  // NOLINT(google-explicit-constructor)
+      : kind_(Kind::floating), floating_(value) {}
+
+  // Every other integer type whose whole range fits in std::int64_t; without
+  // this, a plain `int` would be ambiguous between the two constructors above.
+  template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char> &&
+             !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
+             !std::same_as<T, char16_t> && !std::same_as<T, char32_t> &&
+             std::numeric_limits<T>::digits <= std::numeric_limits<std::int64_t>::digits)
+  constexpr Value(T value) noexcept  // NOLINT(google-explicit-constructor)
+      : Value(static_cast<std::int64_t>(value)) {}
+
+  [[nodiscard]] constexpr Kind kind() const noexcept { return kind_; }
+  // Only meaningful for the value's own kind.
+  [[nodiscard]] constexpr std::int64_t integer() const noexcept { return integer_; }
+  [[nodiscard]] constexpr double floating() const noexcept { return floating_; }
+
+ private:
+  Kind kind_;
+  union {
+    std::int64_t integer_;
+    double floating_;
+  };
+};
+
+// What one write achieved: how many bytes the operating system took, and the
+// error that stopped it, if any.
+struct WriteResult {
+  std::size_t bytes_written;
+  std::error_code error;
+};
+
+// Somewhere to write bytes. One `write` call hands its bytes to the operating
+// system as one write; an implementation finishes a write the system cut
+// short, and gives up on the first error.
+class OutputStream {
+ public:
+  virtual WriteResult write(std::string_view bytes) = 0;
+
+ protected:
+  // Streams are not owned or deleted through this interface; keeping the
+  // destructor trivial lets the standard output stream be constant-initialised.
+  OutputStream() = default;
+  OutputStream(const OutputStream&) = default;
+  OutputStream& operator=(const OutputStream&) = default;
+  ~OutputStream() = default;
+};
+
+// The process's standard output.
+OutputStream& standard_output() noexcept;
+
+// Forms the line and hands it to `out` in exactly one `write` call; gives back
+// what that call gave. A line of a few hundred bytes is formed on the stack;
+// a longer one is formed on the heap, and if that memory cannot be had nothing
+// is written and the error is `std::errc::not_enough_memory`.
+WriteResult println(OutputStream& out, std::initializer_list<Value> values);
+
+}  // namespace platform
+
+#endif  // PLATFORM_PRINT_HPP

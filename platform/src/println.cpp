@@ -1,0 +1,46 @@
+#include <memory>
+#include <new>
+
+#include "platform/print.hpp"
+#include "text_form.hpp"
+
+namespace platform {
+namespace {
+
+// Room on the stack for a line of twenty values of the longest form.
+constexpr std::size_t stack_line_size = 512;
+
+// The most a line of `count` values can take: each text, and after each a
+// space or the line feed; an empty line is the line feed alone.
+constexpr std::size_t line_bound(std::size_t count) noexcept {
+  return count == 0 ? 1 : count * (detail::max_text_size + 1);
+}
+
+WriteResult write_line(OutputStream& out, std::initializer_list<Value> values, char* line) {
+  char* end = line;
+  for (const Value* value = values.begin(); value != values.end(); ++value) {
+    if (value != values.begin()) {
+      *end++ = ' ';
+    }
+    end = detail::write_text(end, *value);
+  }
+  *end++ = '\n';
+  return out.write({line, static_cast<std::size_t>(end - line)});
+}
+
+}  // namespace
+
+WriteResult println(OutputStream& out, std::initializer_list<Value> values) {
+  const std::size_t bound = line_bound(values.size());
+  if (bound <= stack_line_size) {
+    char line[stack_line_size];
+    return write_line(out, values, line);
+  }
+  const std::unique_ptr<char[]> line(new (std::nothrow) char[bound]);
+  if (!line) {
+    return {0, std::make_error_code(std::errc::not_enough_memory)};
+  }
+  return write_line(out, values, line.get());
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#include "text_form.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace platform::detail {
+namespace {
+
+char* write_integer(char* out, std::int64_t value) noexcept {
+  return std::to_chars(out, out + max_text_size, value).ptr;
+}
+
+char* write_double(char* out, double value) noexcept {
+  // The shortest round-trip form in "general" style switches to exponent
+  // notation exactly when the leading digit's exponent is below -4 or above 5,
+  // which is the form we want. It would write a NaN's sign ("-nan"); a NaN's
+  // sign means nothing, so every NaN is written alike.
+  if (std::isnan(value)) {
+    std::memcpy(out, "nan", 3);
+    return out + 3;
+  }
+  return std::to_chars(out, out + max_text_size, value, std::chars_format::general).ptr;
+}
+
+}  // namespace
+
+char* write_text(char* out, Value value) noexcept {
+  switch (value.kind()) {
+    case Value::Kind::integer:
+      return write_integer(out, value.integer());
+    case Value::Kind::floating:
+      return write_double(out, value.floating());
+  }
+  return out;
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,28 @@
+// An output stream on a Windows file handle.
+
+#ifndef PLATFORM_WINDOWS_HANDLE_STREAM_HPP
+#define PLATFORM_WINDOWS_HANDLE_STREAM_HPP
+
+#include "platform/print.hpp"
+
+namespace platform::windows {
+
+// Writes to a handle (a HANDLE, kept as `void*` so that this header does not
+// pull in <windows.h>) that it does not own, with WriteFile: the bytes go out
+// as they are, with no text-mode translation, whether the handle is a console,
+// a file or a pipe. A write goes on when the system takes only part of the
+// bytes and stops at the first error. A missing handle (null or
+// INVALID_HANDLE_VALUE) gives ERROR_INVALID_HANDLE.
+class HandleStream final : public OutputStream {
+ public:
+  constexpr explicit HandleStream(void* handle) noexcept : handle_(handle) {}
+
+  WriteResult write(std::string_view bytes) override;
+
+ private:
+  void* handle_;
+};
+
+}  // namespace platform::windows
+
+#endif  // PLATFORM_WINDOWS_HANDLE_STREAM_HPP

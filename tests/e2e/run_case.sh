@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Starts the built program the way a shell or another process would, in one
+# situation, and checks what it wrote and how it ended.
+#
+#   run_case.sh CASE COMMAND [ARG...]
+#
+# COMMAND [ARG...] starts the program: its path, or an emulator and the path.
+set -euo pipefail
+
+case_name=$1
+shift
+command=("$@")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+out=$work/out
+err=$work/err
+printf '15\n15\n' >"$work/expected"
+
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  exit 1
+}
+
+# Runs the program with the given arguments, its standard error to $err; the
+# caller adds the other redirections. Sets $status.
+run() {
+  status=0
+  timeout 60 "${command[@]}" "$@" 2>"$err" || status=$?
+  if ((status == 124)); then
+    fail "did not end within 60 s"
+  fi
+}
+
+expect_clean_end() {
+  ((status == 0)) || fail "exit status $status"
+  [[ ! -s $err ]] || fail "wrote to standard error: $(head -c 500 "$err")"
+}
+
+expect_output() {
+  cmp -s "$out" "$work/expected" ||
+    fail "standard output was [$(od -An -tx1 "$out")], not [$(od -An -tx1 "$work/expected")]"
+}
+
+stdout_to_file() {
+  run >"$out"
+  expect_clean_end
+  expect_output
+}
+
+arguments_ignored() {
+  local -a many
+  mapfile -t many < <(seq 1 500)
+  local -a lists=(
+    "--help"
+    "-h --version /?"
+    "15"
+    "*"
+  )
+  for list in "${lists[@]}"; do
+    read -ra words <<<"$list"
+    run "${words[@]}" >"$out"
+    expect_clean_end
+    expect_output
+  done
+  run "" " " $'line\nbreak' "ünïcödé" "$(head -c 4000 /dev/zero | tr '\0' x)" >"$out"
+  expect_clean_end
+  expect_output
+  run "${many[@]}" >"$out"
+  expect_clean_end
+  expect_output
+}
+
+stdin_not_read() {
+  # A pipe whose writer stays open and never writes: reading it would block.
+  mkfifo "$work/stdin"
+  exec 3<>"$work/stdin"
+  run <&3 >"$out"
+  exec 3<&-
+  expect_clean_end
+  expect_output
+
+  run <&- >"$out"
+  expect_clean_end
+  expect_output
+}
+
+stdout_closed() {
+  run >&-
+  expect_clean_end
+}
+
+reader_gone() {
+  # A pipe whose only reader is closed before the program starts.
+  mkfifo "$work/pipe"
+  exec 4<>"$work/pipe"
+  exec 5>"$work/pipe"
+  exec 4<&-
+  run >&5
+  exec 5>&-
+  expect_clean_end
+}
+
+stdout_full() {
+  run >/dev/full
+  expect_clean_end
+}
+
+one_write_per_line() {
+  # Every write(2) the process makes, as strace reports it.
+  status=0
+  timeout 60 strace -qq -a 0 -o "$work/trace" -e trace=write -e signal=none \
+    "${command[@]}" >"$out" 2>"$err" || status=$?
+  expect_clean_end
+  expect_output
+  local expected_trace
+  expected_trace=$(printf '%s\n' 'write(1, "15\n", 3) = 3' 'write(1, "15\n", 3) = 3')
+  [[ $(grep -v '^+++ exited' "$work/trace") == "$expected_trace" ]] ||
+    fail "the process's writes were: $(cat "$work/trace")"
+}
+
+"$case_name"

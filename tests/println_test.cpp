@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/print.hpp"
+
+namespace {
+
+int allocations = 0;
+
+}  // namespace
+
+// Counts every allocation in this test program, so that a test can tell
+// whether println touched the heap.
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
+
+namespace {
+
+using platform::OutputStream;
+using platform::println;
+using platform::Value;
+using platform::WriteResult;
+
+// Keeps each write it is given and answers with a result set beforehand.
+class RecordingStream final : public OutputStream {
+ public:
+  explicit RecordingStream(WriteResult answer = {}) : answer_(std::move(answer)) {}
+
+  WriteResult write(std::string_view bytes) override {
+    writes.emplace_back(bytes);
+    return answer_;
+  }
+
+  std::vector<std::string> writes;
+
+ private:
+  WriteResult answer_;
+};
+
+TEST(Println, FormsTheWholeLineInOneWrite) {
+  struct Case {
+    std::initializer_list<Value> values;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {{std::int64_t{15}}, "15\n"},
+      {{15.0}, "15\n"},
+      {{}, "\n"},
+      {{-3, 0.25, 1e6}, "-3 0.25 1e+06\n"},
+      {{std::numeric_limits<std::int64_t>::min(), -0.0, 1e-5},
+       "-9223372036854775808 -0 1e-05\n"},
+  };
+  for (const Case& c : cases) {
+    RecordingStream out;
+    println(out, c.values);
+    ASSERT_EQ(out.writes.size(), 1U);
+    EXPECT_EQ(out.writes[0], c.line);
+  }
+}
+
+TEST(Println, GivesBackWhatTheStreamGave) {
+  const std::error_code broken = std::make_error_code(std::errc::broken_pipe);
+  RecordingStream out({1, broken});
+  const WriteResult result = println(out, {15.0});
+  EXPECT_EQ(result.bytes_written, 1U);
+  EXPECT_EQ(result.error, broken);
+}
+
+// Notes how many bytes each write was given, without allocating.
+class LengthStream final : public OutputStream {
+ public:
+  WriteResult write(std::string_view bytes) override {
+    ++calls;
+    length = bytes.size();
+    return {bytes.size(), {}};
+  }
+
+  int calls = 0;
+  std::size_t length = 0;
+};
+
+// The longest text form a double has: 24 bytes.
+constexpr double longest = -std::numeric_limits<double>::min();
+constexpr std::string_view longest_text = "-2.2250738585072014e-308";
+
+TEST(Println, LineOfAFewHundredBytesNeedsNoHeap) {
+  LengthStream out;
+  const int before = allocations;
+  println(out, {longest, longest, longest, longest, longest, longest, longest,
+                longest, longest, longest, longest, longest, longest, longest,
+                longest, longest, longest, longest, longest, longest});
+  EXPECT_EQ(allocations - before, 0);
+  EXPECT_EQ(out.calls, 1);
+  EXPECT_EQ(out.length, 20 * (longest_text.size() + 1));
+}
+
+TEST(Println, LongerLineStillGoesOutInOneWrite) {
+  std::string expected;
+  for (int i = 0; i < 24; ++i) {
+    expected.append(longest_text).append(" ");
+  }
+  expected.back() = '\n';
+
+  RecordingStream out;
+  println(out, {longest, longest, longest, longest, longest, longest, longest, longest,
+                longest, longest, longest, longest, longest, longest, longest, longest,
+                longest, longest, longest, longest, longest, longest, longest, longest});
+  ASSERT_EQ(out.writes.size(), 1U);
+  EXPECT_EQ(out.writes[0], expected);
+}
+
+}  // namespace
