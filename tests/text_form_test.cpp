@@ -55,7 +55,18 @@ TEST(IntegerText, SmallerIntegerTypesConvert) {
 }
 
 TEST(DoubleText, WholeNumbersHaveNoPointOrExponent) {
-  expect_forms({{15.0, "15"}, {-15.0, "-15"}, {100.0, "100"}, {0.0, "0"}, {-0.0, "-0"}});
+  expect_forms({
+      {15.0, "15"},
+      {-15.0, "-15"},
+      {100.0, "100"},
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {999999.0, "999999"},
+      {-999999.0, "-999999"},
+      {1e6, "1e+06"},
+      {-1e6, "-1e+06"},
+      {15e6, "1.5e+07"},
+  });
 }
 
 TEST(DoubleText, NotationChangesAtExponentsMinusFourAndFive) {
@@ -182,14 +193,18 @@ double read_back(std::uint64_t k, int scale) {
 TEST(DoubleText, RandomValuesAreShortestAndReadBack) {
   std::mt19937_64 random(20261215);
   std::uniform_int_distribution<int> near_one(-20, 22);
-  for (int i = 0; i < 200000; ++i) {
-    // Every other value is drawn from all bit patterns, which almost always
-    // lie far from one; the rest have the same random digits scaled to lie
-    // between about 1e-6 and 1e7, across both notations.
+  std::uniform_int_distribution<std::int64_t> whole(-2000000, 2000000);
+  for (int i = 0; i < 300000; ++i) {
+    // A third of the values are drawn from all bit patterns, which almost
+    // always lie far from one; a third have random digits scaled to lie
+    // between about 1e-6 and 1e7, across both notations; a third are whole
+    // numbers on both sides of a million.
     double value = std::bit_cast<double>(random());
-    if (i % 2 == 1) {
+    if (i % 3 == 1) {
       int unused_exponent = 0;
       value = std::ldexp(std::fabs(std::frexp(value, &unused_exponent)), near_one(random));
+    } else if (i % 3 == 2) {
+      value = static_cast<double>(whole(random));
     }
     if (!std::isfinite(value)) {
       continue;

@@ -12,6 +12,16 @@ char* write_integer(char* out, std::int64_t value) noexcept {
 }
 
 char* write_double(char* out, double value) noexcept {
+  // A whole number below a million in magnitude is written in plain notation
+  // with exactly its integer's digits, so the integer form gives the same
+  // text at a fraction of the cost. Zero is left to the general case, which
+  // keeps the sign of -0.
+  if (value != 0 && value > -1e6 && value < 1e6) {
+    const auto whole = static_cast<std::int64_t>(value);
+    if (static_cast<double>(whole) == value) {
+      return write_integer(out, whole);
+    }
+  }
   // The shortest round-trip form in "general" style switches to exponent
   // notation exactly when the leading digit's exponent is below -4 or above 5,
   // which is the form we want. It would write a NaN's sign ("-nan"); a NaN's

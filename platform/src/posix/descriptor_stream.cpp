@@ -38,8 +38,8 @@ class SigpipeBlocked {
   }
 
  private:
-  sigset_t sigpipe_{};
-  sigset_t previous_{};
+  sigset_t sigpipe_;
+  sigset_t previous_;
 };
 
 }  // namespace
