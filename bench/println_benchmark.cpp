@@ -94,9 +94,8 @@ BENCHMARK(println_fifteen<double>);
 
 void println_random_double(benchmark::State& state) {
   DiscardStream out;
-  over_random_doubles(state, [&](double value) {
-    benchmark::DoNotOptimize(platform::println(out, {value}));
-  });
+  over_random_doubles(
+      state, [&](double value) { benchmark::DoNotOptimize(platform::println(out, {value})); });
 }
 BENCHMARK(println_random_double);
 

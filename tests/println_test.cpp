@@ -61,8 +61,7 @@ TEST(Println, FormsTheWholeLineInOneWrite) {
       {{15.0}, "15\n"},
       {{}, "\n"},
       {{-3, 0.25, 1e6}, "-3 0.25 1e+06\n"},
-      {{std::numeric_limits<std::int64_t>::min(), -0.0, 1e-5},
-       "-9223372036854775808 -0 1e-05\n"},
+      {{std::numeric_limits<std::int64_t>::min(), -0.0, 1e-5}, "-9223372036854775808 -0 1e-05\n"},
   };
   for (const Case& c : cases) {
     RecordingStream out;

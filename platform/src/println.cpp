@@ -1,3 +1,4 @@
+#include <array>
 #include <memory>
 #include <new>
 
@@ -33,10 +34,11 @@ WriteResult write_line(OutputStream& out, std::initializer_list<Value> values, c
 WriteResult println(OutputStream& out, std::initializer_list<Value> values) {
   const std::size_t bound = line_bound(values.size());
   if (bound <= stack_line_size) {
-    char line[stack_line_size];
-    return write_line(out, values, line);
+    std::array<char, stack_line_size> line;
+    return write_line(out, values, line.data());
   }
-  const std::unique_ptr<char[]> line(new (std::nothrow) char[bound]);
+  // The one owning buffer that can be had without an exception on failure.
+  const std::unique_ptr<char[]> line(new (std::nothrow) char[bound]);  // NOLINT(*-avoid-c-arrays)
   if (!line) {
     return {0, std::make_error_code(std::errc::not_enough_memory)};
   }

@@ -1,8 +1,10 @@
 #include "text_form.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
+#include <string_view>
 
 namespace platform::detail {
 namespace {
@@ -27,8 +29,8 @@ char* write_double(char* out, double value) noexcept {
   // which is the form we want. It would write a NaN's sign ("-nan"); a NaN's
   // sign means nothing, so every NaN is written alike.
   if (std::isnan(value)) {
-    std::memcpy(out, "nan", 3);
-    return out + 3;
+    constexpr std::string_view nan = "nan";
+    return std::copy(nan.begin(), nan.end(), out);
   }
   return std::to_chars(out, out + max_text_size, value, std::chars_format::general).ptr;
 }

@@ -1,6 +1,9 @@
 #include "posix/descriptor_stream.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,10 +11,6 @@
 #include <csignal>
 #include <string>
 #include <thread>
-
-#include <fcntl.h>
-#include <pthread.h>
-#include <unistd.h>
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include "windows/handle_stream.hpp"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
-
-#include <windows.h>
 
 namespace {
 

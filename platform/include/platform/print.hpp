@@ -17,9 +17,10 @@
 //
 // Pitfalls:
 //   - A `Value` is an integer or a double, nothing else. Integer types that do
-//     not fit in `std::int64_t` (such as `std::uint64_t`), `bool` and the
-//     character types do not convert to it and fail to compile: convert them
-//     explicitly to say which text you want.
+//     not fit in `std::int64_t` (such as `std::uint64_t`), `bool`, the
+//     character types and `long double` do not convert to it and fail to
+//     compile: convert them explicitly to say which text you want. A `float`
+//     converts exactly, and is written as the double it is.
 //   - The result is the stream's own: `bytes_written` may fall short of the
 //     line's length when `error` is set. Nothing is retried or reported
 //     elsewhere.
@@ -37,6 +38,20 @@
 
 namespace platform {
 
+namespace detail {
+
+template <typename T>
+concept character = std::same_as<T, char> || std::same_as<T, wchar_t> || std::same_as<T, char8_t> ||
+    std::same_as<T, char16_t> || std::same_as<T, char32_t>;
+
+// Integer types, other than bool and the character types, whose every value
+// an std::int64_t holds.
+template <typename T>
+concept fits_int64 = std::integral<T> && !std::same_as<T, bool> && !character<T> &&
+                     std::numeric_limits<T>::digits <= std::numeric_limits<std::int64_t>::digits;
+
+}  // namespace detail
+
 // A value tagged with its kind. Converts implicitly from integers and doubles,
 // so callers pass plain values.
 class Value {
@@ -51,11 +66,7 @@ class Value {
 
   // Every other integer type whose whole range fits in std::int64_t; without
   // this, a plain `int` would be ambiguous between the two constructors above.
-  template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char> &&
-             !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
-             !std::same_as<T, char16_t> && !std::same_as<T, char32_t> &&
-             std::numeric_limits<T>::digits <= std::numeric_limits<std::int64_t>::digits)
+  template <detail::fits_int64 T>
   constexpr Value(T value) noexcept  // NOLINT(google-explicit-constructor)
       : Value(static_cast<std::int64_t>(value)) {}
 

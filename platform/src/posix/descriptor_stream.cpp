@@ -1,11 +1,11 @@
 #include "descriptor_stream.hpp"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-
-#include <pthread.h>
-#include <unistd.h>
 
 namespace platform::posix {
 namespace {

@@ -1,8 +1,8 @@
 #include "handle_stream.hpp"
 
-#include <algorithm>
-
 #include <windows.h>
+
+#include <algorithm>
 
 namespace platform::windows {
 namespace {
