@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "text_form_checks.hpp"
 
 namespace {
 
@@ -44,6 +45,15 @@ TEST(IntegerText, IsPlainBaseTen) {
       {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
   });
 }
+
+// Types whose values an int64 cannot hold, or that are not numbers, do not
+// convert at all, rather than convert to something unexpected.
+static_assert(!std::is_convertible_v<std::uint64_t, Value>);
+static_assert(!std::is_convertible_v<bool, Value>);
+static_assert(!std::is_convertible_v<char, Value>);
+static_assert(!std::is_convertible_v<char32_t, Value>);
+static_assert(!std::is_convertible_v<long double, Value>);
+static_assert(std::is_convertible_v<float, Value>);
 
 TEST(IntegerText, SmallerIntegerTypesConvert) {
   expect_forms({
@@ -129,65 +139,25 @@ TEST(DoubleText, InfinitiesAndNotANumber) {
   expect_forms({{inf, "inf"}, {-inf, "-inf"}, {nan, "nan"}, {-nan, "nan"}});
 }
 
-// A decimal read off a text form: value = 0.digits x 10^(exponent + 1), i.e.
-// the leading digit stands at 10^exponent.
-struct Decimal {
-  bool negative = false;
-  std::string digits;  // significant digits, no leading or trailing zeros
-  int exponent = 0;
-};
-
-// Reads either notation; nullopt when the text breaks a rule of the form:
-// leading zeros in the integer part, trailing zeros after the point, a lone
-// point, or an exponent without sign or with fewer than two digits.
-std::optional<Decimal> parse(std::string_view s) {
-  Decimal d;
-  if (!s.empty() && s.front() == '-') {
-    d.negative = true;
-    s.remove_prefix(1);
+// The checks the random values go through must fail on forms that break
+// each rule, or they would pass anything.
+TEST(DoubleText, ChecksRejectWrongForms) {
+  const struct {
+    double value;
+    std::string_view text;
+  } wrong[] = {
+      {15.0, "15.0"},     {15.0, "1.5e+01"},
+      {15.0, "015"},      {15.0, "15 "},
+      {15.0, "-15"},      {1e-5, "0.00001"},
+      {1e-5, "1e-5"},     {1e6, "1000000"},
+      {1e6, "1.e+06"},    {1e6, "10e+05"},
+      {1e21, "1e+021"},   {-0.0, "0"},
+      {0.1 + 0.2, "0.3"}, {0.1, "0.10000000000000001"},
+      {0.1, "0.1\r"},     {std::numeric_limits<double>::quiet_NaN(), "-nan"},
+  };
+  for (const auto& [value, text] : wrong) {
+    EXPECT_NE(text_form_checks::problem_with(value, text), "") << text;
   }
-  const std::size_t e = s.find('e');
-  std::string_view mantissa = s.substr(0, e);
-  int written_exponent = 0;
-  if (e != std::string_view::npos) {
-    const std::string_view exponent = s.substr(e + 1);
-    if (exponent.size() < 3 || (exponent[0] != '+' && exponent[0] != '-') ||
-        (exponent.size() > 3 && exponent[1] == '0')) {
-      return std::nullopt;
-    }
-    std::from_chars(exponent.data() + 1, exponent.data() + exponent.size(), written_exponent);
-    if (exponent[0] == '-') {
-      written_exponent = -written_exponent;
-    }
-  }
-  const std::size_t point = mantissa.find('.');
-  const std::string_view whole = mantissa.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
-  if (whole.empty() || (whole.size() > 1 && whole[0] == '0') ||
-      (point != std::string_view::npos && (fraction.empty() || fraction.back() == '0'))) {
-    return std::nullopt;
-  }
-  std::string all = std::string(whole) + std::string(fraction);
-  const std::size_t first = all.find_first_not_of('0');
-  if (first == std::string::npos) {
-    return d;  // zero
-  }
-  d.exponent = written_exponent + static_cast<int>(whole.size()) - 1 - static_cast<int>(first);
-  all.erase(all.find_last_not_of('0') + 1);
-  d.digits = all.substr(first);
-  return d;
-}
-
-double read_back(std::string_view s) {
-  double value = 0;
-  std::from_chars(s.data(), s.data() + s.size(), value);
-  return value;
-}
-
-// "<integer>e<exponent>", the decimal k x 10^scale.
-double read_back(std::uint64_t k, int scale) {
-  return read_back(std::to_string(k) + "e" + std::to_string(scale));
 }
 
 TEST(DoubleText, RandomValuesAreShortestAndReadBack) {
@@ -206,32 +176,8 @@ TEST(DoubleText, RandomValuesAreShortestAndReadBack) {
     } else if (i % 3 == 2) {
       value = static_cast<double>(whole(random));
     }
-    if (!std::isfinite(value)) {
-      continue;
-    }
     const std::string s = text(value);
-    SCOPED_TRACE(s);
-    ASSERT_LE(s.size(), max_text_size);
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(read_back(s)), std::bit_cast<std::uint64_t>(value));
-
-    const std::optional<Decimal> d = parse(s);
-    ASSERT_TRUE(d.has_value());
-    if (value != 0) {
-      const bool plain = s.find('e') == std::string::npos;
-      ASSERT_EQ(plain, d->exponent >= -4 && d->exponent <= 5);
-    }
-    // The decimals of one digit fewer that lie on either side of the value,
-    // k and k + 1 in the last place kept, must both read as other doubles:
-    // the decimals that read back to a double form one interval, so if any
-    // shorter one did, one of these would.
-    const std::size_t n = d->digits.size();
-    if (n > 1) {
-      const std::uint64_t k = std::stoull(d->digits.substr(0, n - 1));
-      const int scale = d->exponent - static_cast<int>(n - 2);
-      const double magnitude = std::fabs(value);
-      ASSERT_NE(read_back(k, scale), magnitude);
-      ASSERT_NE(read_back(k + 1, scale), magnitude);
-    }
+    ASSERT_EQ(text_form_checks::problem_with(value, s), "") << s;
   }
 }
 

@@ -107,15 +107,18 @@ stdout_full() {
 }
 
 one_write_per_line() {
-  # Every write(2) the process makes, as strace reports it.
+  # Every write(2) the process makes to standard output, as strace reports
+  # it (a sanitizer runtime makes writes of its own elsewhere). LeakSanitizer,
+  # in a sanitizer build, cannot run under a tracer, so it is turned off here.
+  local asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
   status=0
-  timeout 60 strace -qq -a 0 -o "$work/trace" -e trace=write -e signal=none \
-    "${command[@]}" >"$out" 2>"$err" || status=$?
+  ASAN_OPTIONS=$asan_options timeout 60 strace -qq -a 0 -o "$work/trace" \
+    -e trace=write -e signal=none "${command[@]}" >"$out" 2>"$err" || status=$?
   expect_clean_end
   expect_output
   local expected_trace
   expected_trace=$(printf '%s\n' 'write(1, "15\n", 3) = 3' 'write(1, "15\n", 3) = 3')
-  [[ $(grep -v '^+++ exited' "$work/trace") == "$expected_trace" ]] ||
+  [[ $(grep '^write(1,' "$work/trace") == "$expected_trace" ]] ||
     fail "the process's writes were: $(cat "$work/trace")"
 }
 
