@@ -7,30 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "platform/print.hpp"
 #include "text_form.hpp"
-
-namespace {
-
-std::int64_t allocations = 0;
-
-}  // namespace
-
-// Counts every allocation in this program, to show what println asks of the heap.
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
 
 namespace {
 
@@ -60,8 +42,8 @@ const std::vector<double>& random_doubles() {
 
 // Reports the allocations made since `before`, per iteration.
 void report_allocations(benchmark::State& state, std::int64_t before) {
-  state.counters["allocs/op"] = benchmark::Counter(static_cast<double>(allocations - before),
-                                                   benchmark::Counter::kAvgIterations);
+  state.counters["allocs/op"] = benchmark::Counter(
+      static_cast<double>(allocations_so_far() - before), benchmark::Counter::kAvgIterations);
 }
 
 // Runs `body` over the random doubles in turn.
@@ -69,7 +51,7 @@ template <typename Body>
 void over_random_doubles(benchmark::State& state, Body body) {
   const std::vector<double>& values = random_doubles();
   std::size_t i = 0;
-  const std::int64_t before = allocations;
+  const std::int64_t before = allocations_so_far();
   for (auto _ : state) {
     body(values[i]);
     i = (i + 1) % values.size();
@@ -81,7 +63,7 @@ void over_random_doubles(benchmark::State& state, Body body) {
 template <typename T>
 void println_fifteen(benchmark::State& state) {
   DiscardStream out;
-  const std::int64_t before = allocations;
+  const std::int64_t before = allocations_so_far();
   for (auto _ : state) {
     T value = 15;
     benchmark::DoNotOptimize(value);

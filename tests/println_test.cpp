@@ -2,31 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "platform/print.hpp"
-
-namespace {
-
-int allocations = 0;
-
-}  // namespace
-
-// Counts every allocation in this test program, so that a test can tell
-// whether println touched the heap.
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
 
 namespace {
 
@@ -98,11 +79,11 @@ constexpr std::string_view longest_text = "-2.2250738585072014e-308";
 
 TEST(Println, LineOfAFewHundredBytesNeedsNoHeap) {
   LengthStream out;
-  const int before = allocations;
+  const std::int64_t before = allocations_so_far();
   println(out, {longest, longest, longest, longest, longest, longest, longest,
                 longest, longest, longest, longest, longest, longest, longest,
                 longest, longest, longest, longest, longest, longest});
-  EXPECT_EQ(allocations - before, 0);
+  EXPECT_EQ(allocations_so_far() - before, 0);
   EXPECT_EQ(out.calls, 1);
   EXPECT_EQ(out.length, 20 * (longest_text.size() + 1));
 }
