@@ -89,16 +89,18 @@ TEST(Println, LineOfAFewHundredBytesNeedsNoHeap) {
 }
 
 TEST(Println, LongerLineStillGoesOutInOneWrite) {
+  // Twenty-one values of the longest form are the fewest that do not fit in
+  // the room kept on the stack.
   std::string expected;
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < 21; ++i) {
     expected.append(longest_text).append(" ");
   }
   expected.back() = '\n';
 
   RecordingStream out;
-  println(out, {longest, longest, longest, longest, longest, longest, longest, longest,
-                longest, longest, longest, longest, longest, longest, longest, longest,
-                longest, longest, longest, longest, longest, longest, longest, longest});
+  println(out, {longest, longest, longest, longest, longest, longest, longest,
+                longest, longest, longest, longest, longest, longest, longest,
+                longest, longest, longest, longest, longest, longest, longest});
   ASSERT_EQ(out.writes.size(), 1U);
   EXPECT_EQ(out.writes[0], expected);
 }
