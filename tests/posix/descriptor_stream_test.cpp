@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -41,16 +44,18 @@ struct Pipe {
   int ends[2] = {-1, -1};
 };
 
-bool sigpipe_pending() {
-  sigset_t pending;
-  sigpending(&pending);
-  return sigismember(&pending, SIGPIPE) == 1;
+bool signal_in(int signal, const sigset_t& set) { return sigismember(&set, signal) == 1; }
+
+bool pending(int signal) {
+  sigset_t set;
+  sigpending(&set);
+  return signal_in(signal, set);
 }
 
-bool sigpipe_blocked() {
-  sigset_t mask;
-  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-  return sigismember(&mask, SIGPIPE) == 1;
+bool blocked(int signal) {
+  sigset_t set;
+  pthread_sigmask(SIG_BLOCK, nullptr, &set);
+  return signal_in(signal, set);
 }
 
 TEST(DescriptorStream, WritesTheBytesAsGiven) {
@@ -65,36 +70,137 @@ TEST(DescriptorStream, WritesTheBytesAsGiven) {
   EXPECT_EQ(std::string(buffer), "15\n");
 }
 
-TEST(DescriptorStream, PipeWithoutReaderGivesEpipeNotSigpipe) {
-  Pipe pipe;
-  pipe.close_reader();
-  ASSERT_FALSE(sigpipe_blocked());
+// Sets this process's file-size limit (the soft one, so that it can be
+// raised again) for its lifetime.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &previous_), 0);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-  // Were SIGPIPE raised and left to its default action, this would end the
+ private:
+  rlimit previous_{};
+};
+
+// An empty file of its own, removed at once so that nothing is left behind.
+class TemporaryFile {
+ public:
+  TemporaryFile() {
+    char name[] = "/tmp/descriptor_stream_test.XXXXXX";
+    fd_ = mkstemp(name);
+    EXPECT_GE(fd_, 0);
+    unlink(name);
+  }
+  ~TemporaryFile() { close(fd_); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  int fd() const { return fd_; }
+  std::string contents() const {
+    std::string bytes(256, '\0');
+    const ssize_t count = pread(fd_, bytes.data(), bytes.size(), 0);
+    bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+    return bytes;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A write that fails and, left to the system, would raise a signal whose
+// default action ends the process: to a pipe whose reader has gone, and to a
+// file at the process's file-size limit.
+struct RaisingWrite {
+  const char* name;
+  int signal;
+  std::errc error;
+};
+
+void PrintTo(const RaisingWrite& write, std::ostream* out) { *out << write.name; }
+
+class WriteThatRaises : public ::testing::TestWithParam<RaisingWrite> {
+ protected:
+  // Makes the write fail, and gives the descriptor to write to.
+  int failing_descriptor() {
+    if (GetParam().signal == SIGPIPE) {
+      pipe_.close_reader();
+      return pipe_.writer();
+    }
+    limit_.emplace(0);
+    return file_.fd();
+  }
+
+  void block_signal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, GetParam().signal);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  }
+
+  // Takes back a signal left pending and unblocks it, so that the next test
+  // starts clean. Waits only for a signal known to be pending.
+  void TearDown() override {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, GetParam().signal);
+    int taken = 0;
+    if (pending(GetParam().signal)) {
+      sigwait(&set, &taken);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  }
+
+ private:
+  Pipe pipe_;
+  TemporaryFile file_;
+  std::optional<FileSizeLimit> limit_;
+};
+
+TEST_P(WriteThatRaises, GivesTheErrorAndNoSignal) {
+  const int fd = failing_descriptor();
+  ASSERT_FALSE(blocked(GetParam().signal));
+
+  // Were the signal raised and left to its default action, it would end the
   // test program here.
-  const WriteResult result = DescriptorStream(pipe.writer()).write("15\n");
+  const WriteResult result = DescriptorStream(fd).write("15\n");
   EXPECT_EQ(result.bytes_written, 0U);
-  EXPECT_EQ(result.error, std::errc::broken_pipe);
-  EXPECT_FALSE(sigpipe_blocked()) << "the thread's signal mask was not restored";
-  EXPECT_FALSE(sigpipe_pending());
+  EXPECT_EQ(result.error, GetParam().error);
+  EXPECT_FALSE(blocked(GetParam().signal)) << "the thread's signal mask was not restored";
+  EXPECT_FALSE(pending(GetParam().signal));
 }
 
-TEST(DescriptorStream, SigpipeTheCallerBlocksIsLeftToTheCaller) {
-  Pipe pipe;
-  pipe.close_reader();
-  sigset_t sigpipe;
-  sigemptyset(&sigpipe);
-  sigaddset(&sigpipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
+TEST_P(WriteThatRaises, SignalTheCallerBlocksIsLeftToTheCaller) {
+  const int fd = failing_descriptor();
+  block_signal();
 
-  const WriteResult result = DescriptorStream(pipe.writer()).write("15\n");
-  EXPECT_EQ(result.error, std::errc::broken_pipe);
-  EXPECT_TRUE(sigpipe_blocked());
-  EXPECT_TRUE(sigpipe_pending());
+  const WriteResult result = DescriptorStream(fd).write("15\n");
+  EXPECT_EQ(result.error, GetParam().error);
+  EXPECT_TRUE(blocked(GetParam().signal));
+  EXPECT_TRUE(pending(GetParam().signal)) << "the caller's signal was taken";
+}
 
-  int taken = 0;
-  sigwait(&sigpipe, &taken);
-  pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
+INSTANTIATE_TEST_SUITE_P(
+    DescriptorStream, WriteThatRaises,
+    ::testing::Values(RaisingWrite{"ReaderGone", SIGPIPE, std::errc::broken_pipe},
+                      RaisingWrite{"FileSizeLimit", SIGXFSZ, std::errc::file_too_large}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DescriptorStream, PartOfALineThenAnErrorGivesBoth) {
+  // The limit lets the file take four bytes: the first write(2) takes those,
+  // and the next, for the rest, fails.
+  TemporaryFile file;
+  const FileSizeLimit limit(4);
+  const WriteResult result = DescriptorStream(file.fd()).write("15\n15\n");
+  EXPECT_EQ(result.bytes_written, 4U);
+  EXPECT_EQ(result.error, std::errc::file_too_large);
+  EXPECT_EQ(file.contents(), "15\n1");
+  EXPECT_FALSE(pending(SIGXFSZ));
 }
 
 TEST(DescriptorStream, ReportsTheErrorThatStoppedIt) {
@@ -153,6 +259,42 @@ TEST(DescriptorStream, SignalsNeitherLoseNorRepeatBytes) {
   EXPECT_FALSE(result.error);
   EXPECT_EQ(result.bytes_written, bytes.size());
   EXPECT_TRUE(received == bytes) << "the bytes that arrived differ from those written";
+}
+
+TEST(DescriptorStream, WaitsForRoomInAFullNonBlockingPipe) {
+  // The pipe is full before the write starts, and a reader drains it only
+  // after a pause; the bytes are more than the pipe holds, so the writer
+  // finds it full again and again.
+  Pipe pipe;
+  const int flags = fcntl(pipe.writer(), F_GETFL);
+  ASSERT_EQ(fcntl(pipe.writer(), F_SETFL, flags | O_NONBLOCK), 0);
+  std::string before;
+  const std::string fill(4096, '.');
+  for (ssize_t count = 0; (count = ::write(pipe.writer(), fill.data(), fill.size())) > 0;) {
+    before.append(fill, 0, static_cast<std::size_t>(count));
+  }
+  ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+
+  std::string bytes(1 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>('a' + i * 7 % 26);
+  }
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    char chunk[16384];
+    ssize_t count = 0;
+    while ((count = read(pipe.reader(), chunk, sizeof chunk)) > 0) {
+      received.append(chunk, static_cast<std::size_t>(count));
+    }
+  });
+  const WriteResult result = DescriptorStream(pipe.writer()).write(bytes);
+  pipe.close_writer();
+  reader.join();
+
+  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(result.bytes_written, bytes.size());
+  EXPECT_TRUE(received == before + bytes) << "the bytes that arrived differ from those written";
 }
 
 }  // namespace

@@ -1,66 +1,109 @@
 #include "descriptor_stream.hpp"
 
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 
 namespace platform::posix {
 namespace {
 
-// Blocks SIGPIPE in the calling thread for its lifetime. A write to a pipe
-// with no reader raises SIGPIPE in the thread that wrote, so while it is
-// blocked the signal only becomes pending, and `discard_raised` takes it back.
-// If the thread already blocked SIGPIPE, it is the caller's to handle, and
-// this leaves it alone.
-class SigpipeBlocked {
+// The signal that a write failing with `error` also raises, or 0.
+constexpr int signal_raised_by(int error) noexcept {
+  switch (error) {
+    case EPIPE:
+      return SIGPIPE;
+    case EFBIG:
+      return SIGXFSZ;
+    default:
+      return 0;
+  }
+}
+
+// A write that fails can also raise a signal in the thread that made it,
+// whose default action ends the process: SIGPIPE along with EPIPE (a pipe or
+// socket whose reader has gone) and SIGXFSZ along with EFBIG (a file at the
+// process's file-size limit). While this guard lives, both are blocked in the
+// calling thread, so such a signal only becomes pending, and `discard_raised`
+// takes it back. A signal the thread had already blocked is the caller's to
+// handle, and is left alone.
+class WriteSignalsBlocked {
  public:
-  SigpipeBlocked() noexcept {
-    sigemptyset(&sigpipe_);
-    sigaddset(&sigpipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &sigpipe_, &previous_);
+  WriteSignalsBlocked() noexcept {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGPIPE);
+    sigaddset(&signals, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &signals, &previous_);
   }
 
-  SigpipeBlocked(const SigpipeBlocked&) = delete;
-  SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+  WriteSignalsBlocked(const WriteSignalsBlocked&) = delete;
+  WriteSignalsBlocked& operator=(const WriteSignalsBlocked&) = delete;
 
-  ~SigpipeBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  ~WriteSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
-  void discard_raised() noexcept {
-    if (sigismember(&previous_, SIGPIPE) == 1) {
+  // Takes back the signal that a write failing with `error` raised, if any.
+  // It is taken only once known to be pending, so this never waits.
+  void discard_raised(int error) const noexcept {
+    const int signal = signal_raised_by(error);
+    sigset_t pending;
+    if (signal == 0 || sigismember(&previous_, signal) == 1 || sigpending(&pending) != 0 ||
+        sigismember(&pending, signal) != 1) {
       return;
     }
-    const timespec no_wait{};
-    while (sigtimedwait(&sigpipe_, nullptr, &no_wait) == -1 && errno == EINTR) {
-    }
+    sigset_t raised;
+    sigemptyset(&raised);
+    sigaddset(&raised, signal);
+    int taken = 0;
+    sigwait(&raised, &taken);
   }
 
  private:
-  sigset_t sigpipe_;
   sigset_t previous_;
 };
+
+// Waits, for as long as it takes, until `descriptor` can take bytes. Gives 0,
+// or the error that stopped `poll`.
+int wait_until_writable(int descriptor) noexcept {
+  pollfd ready{descriptor, POLLOUT, 0};
+  while (poll(&ready, 1, -1) == -1) {
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
 WriteResult DescriptorStream::write(std::string_view bytes) {
-  SigpipeBlocked sigpipe;
+  const WriteSignalsBlocked signals;
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t count = ::write(descriptor_, bytes.data() + written, bytes.size() - written);
     if (count > 0) {
       written += static_cast<std::size_t>(count);
-    } else if (count == 0) {
+      continue;
+    }
+    if (count == 0) {
       // Nothing taken and no error: another call would fare no better.
       return {written, std::make_error_code(std::errc::io_error)};
-    } else if (errno != EINTR) {
-      const int error = errno;
-      if (error == EPIPE) {
-        sigpipe.discard_raised();
-      }
-      return {written, std::error_code(error, std::generic_category())};
     }
+    int error = errno;
+    if (error == EINTR) {
+      continue;
+    }
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      // A non-blocking descriptor with no room: wait, as a blocking one would.
+      error = wait_until_writable(descriptor_);
+      if (error == 0) {
+        continue;
+      }
+    }
+    signals.discard_raised(error);
+    return {written, std::error_code(error, std::generic_category())};
   }
   return {written, {}};
 }
