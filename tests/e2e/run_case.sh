@@ -7,6 +7,7 @@
 # COMMAND [ARG...] starts the program: its path, or an emulator and the path.
 set -euo pipefail
 
+here=$(dirname "$0")
 case_name=$1
 shift
 command=("$@")
@@ -23,10 +24,12 @@ fail() {
 }
 
 # Runs the program with the given arguments, its standard error to $err; the
-# caller adds the other redirections. Sets $status.
+# caller adds the other redirections. Sets $status. A command in $wrapper, if
+# any, starts the program (and only the program) in its place.
+wrapper=()
 run() {
   status=0
-  timeout 60 "${command[@]}" "$@" 2>"$err" || status=$?
+  timeout 60 "${wrapper[@]}" "${command[@]}" "$@" 2>"$err" || status=$?
   if ((status == 124)); then
     fail "did not end within 60 s"
   fi
@@ -104,6 +107,42 @@ reader_gone() {
 stdout_full() {
   run >/dev/full
   expect_clean_end
+}
+
+# Standard output a file at the process's file-size limit: a new file with
+# the limit at 0, and a file already at its limit opened for appending. The
+# write fails with EFBIG, and the signal that comes with it must not end the
+# program.
+file_size_limit() {
+  wrapper=(prlimit --fsize=0 --)
+  run >"$out"
+  expect_clean_end
+  [[ ! -s $out ]] || fail "the file holds [$(od -An -tx1 "$out")], not nothing"
+
+  printf 'earlier\n' >"$work/earlier"
+  cp "$work/earlier" "$out"
+  wrapper=(prlimit --fsize="$(stat -c %s "$out")" --)
+  run >>"$out"
+  expect_clean_end
+  cmp -s "$out" "$work/earlier" || fail "the file became [$(od -An -tx1 "$out")]"
+}
+
+# Standard output a pipe in non-blocking mode, as a parent's event loop may
+# leave the pipe it shares with its child, and full when the program starts;
+# it is drained after a pause.
+nonblocking_full_pipe() {
+  status=0
+  python3 "$here/start.py" nonblocking-full-pipe "$out" "$err" "${command[@]}" || status=$?
+  expect_clean_end
+  expect_output
+}
+
+# Standard input and output a terminal that never types.
+console() {
+  status=0
+  python3 "$here/start.py" console "$out" "$err" "${command[@]}" || status=$?
+  expect_clean_end
+  expect_output
 }
 
 one_write_per_line() {
