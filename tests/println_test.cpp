@@ -32,10 +32,34 @@ class RecordingStream final : public OutputStream {
   WriteResult answer_;
 };
 
+// The longest text form a double has: 24 bytes.
+constexpr double longest = -std::numeric_limits<double>::min();
+constexpr std::string_view longest_text = "-2.2250738585072014e-308";
+
+// Values whose text forms are the longest of their kind, so that a line of
+// them all but fills the room println reckons for it.
+constexpr std::int64_t int_min = std::numeric_limits<std::int64_t>::min();
+constexpr double neg_max = -std::numeric_limits<double>::max();
+constexpr double neg_digits = -1.2345678901234567e-100;
+constexpr std::string_view longest_texts =
+    "-9223372036854775808 -2.2250738585072014e-308 -1.7976931348623157e+308 "
+    "-1.2345678901234567e-100 -2.2250738585072014e-308 -1.7976931348623157e+308 "
+    "-1.2345678901234567e-100";
+
+// `texts` `times` over, one space between, ended by a line feed.
+std::string line_of(std::string_view texts, int times) {
+  std::string line;
+  for (int i = 0; i < times; ++i) {
+    line.append(texts).append(" ");
+  }
+  line.back() = '\n';
+  return line;
+}
+
 TEST(Println, FormsTheWholeLineInOneWrite) {
   struct Case {
     std::initializer_list<Value> values;
-    std::string_view line;
+    std::string line;
   };
   const Case cases[] = {
       {{std::int64_t{15}}, "15\n"},
@@ -43,6 +67,12 @@ TEST(Println, FormsTheWholeLineInOneWrite) {
       {{}, "\n"},
       {{-3, 0.25, 1e6}, "-3 0.25 1e+06\n"},
       {{std::numeric_limits<std::int64_t>::min(), -0.0, 1e-5}, "-9223372036854775808 -0 1e-05\n"},
+      // Too long for the stack: formed on the heap.
+      {{int_min, longest, neg_max, neg_digits, longest, neg_max, neg_digits,
+        int_min, longest, neg_max, neg_digits, longest, neg_max, neg_digits,
+        int_min, longest, neg_max, neg_digits, longest, neg_max, neg_digits,
+        int_min, longest, neg_max, neg_digits, longest, neg_max, neg_digits},
+       line_of(longest_texts, 4)},
   };
   for (const Case& c : cases) {
     RecordingStream out;
@@ -72,10 +102,6 @@ class LengthStream final : public OutputStream {
   int calls = 0;
   std::size_t length = 0;
 };
-
-// The longest text form a double has: 24 bytes.
-constexpr double longest = -std::numeric_limits<double>::min();
-constexpr std::string_view longest_text = "-2.2250738585072014e-308";
 
 TEST(Println, LineOfAFewHundredBytesNeedsNoHeap) {
   LengthStream out;
