@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include "text_form.hpp"
@@ -76,11 +77,10 @@ std::optional<Decimal> parse(std::string_view s) {
   return d;
 }
 
-double read_back(std::string_view s) {
-  double value = 0;
-  std::from_chars(s.data(), s.data() + s.size(), value);
-  return value;
-}
+// With strtod, the C library's correctly rounded reading, rather than
+// from_chars: not every standard library reads doubles with it yet (libc++ 14
+// does not).
+double read_back(std::string_view s) { return std::strtod(std::string(s).c_str(), nullptr); }
 
 // The decimal k x 10^scale.
 double read_back(std::uint64_t k, int scale) {
