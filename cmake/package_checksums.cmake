@@ -1,0 +1,33 @@
+# Run by CPack after each generator: records the SHA-256 of the packages it
+# has just made in SHA256SUMS beside them, in the form `sha256sum -c` reads,
+# keeping the lines of the other packages still there.
+set(directory ${CPACK_PACKAGE_DIRECTORY})
+if(CPACK_OUTPUT_FILE_PREFIX)
+  set(directory ${CPACK_OUTPUT_FILE_PREFIX})
+endif()
+set(sums ${directory}/SHA256SUMS)
+set(made)
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name ${package} NAME)
+  list(APPEND made ${name})
+endforeach()
+
+set(lines)
+if(EXISTS ${sums})
+  file(STRINGS ${sums} earlier)
+  foreach(line IN LISTS earlier)
+    string(REGEX REPLACE "^[0-9a-f]+  " "" name "${line}")
+    if(EXISTS ${directory}/${name} AND NOT name IN_LIST made)
+      list(APPEND lines "${line}")
+    endif()
+  endforeach()
+endif()
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name ${package} NAME)
+  file(SHA256 ${package} hash)
+  list(APPEND lines "${hash}  ${name}")
+endforeach()
+
+list(SORT lines COMPARE STRING)
+list(JOIN lines "\n" text)
+file(WRITE ${sums} "${text}\n")
