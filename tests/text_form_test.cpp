@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -49,17 +50,26 @@ TEST(IntegerText, IsPlainBaseTen) {
 // Types whose values an int64 cannot hold, or that are not numbers, do not
 // convert at all, rather than convert to something unexpected.
 static_assert(!std::is_convertible_v<std::uint64_t, Value>);
+static_assert(!std::is_convertible_v<std::size_t, Value>);
 static_assert(!std::is_convertible_v<bool, Value>);
 static_assert(!std::is_convertible_v<char, Value>);
+static_assert(!std::is_convertible_v<wchar_t, Value>);
+static_assert(!std::is_convertible_v<char8_t, Value>);
+static_assert(!std::is_convertible_v<char16_t, Value>);
 static_assert(!std::is_convertible_v<char32_t, Value>);
 static_assert(!std::is_convertible_v<long double, Value>);
 static_assert(std::is_convertible_v<float, Value>);
+// The byte-sized integer types are numbers, not characters.
+static_assert(std::is_convertible_v<signed char, Value>);
+static_assert(std::is_convertible_v<std::int8_t, Value>);
+static_assert(std::is_convertible_v<std::uint8_t, Value>);
 
 TEST(IntegerText, SmallerIntegerTypesConvert) {
   expect_forms({
       {15, "15"},
       {static_cast<short>(-7), "-7"},
       {static_cast<unsigned char>(255), "255"},
+      {std::int8_t{-128}, "-128"},
       {std::numeric_limits<std::uint32_t>::max(), "4294967295"},
   });
 }

@@ -16,14 +16,25 @@
 //            ("1e-05", "1.5e+06", "1e+100"); "-0", "inf", "-inf" and "nan".
 //
 // Pitfalls:
-//   - A `Value` is an integer or a double, nothing else. Integer types that do
-//     not fit in `std::int64_t` (such as `std::uint64_t`), `bool`, the
-//     character types and `long double` do not convert to it and fail to
-//     compile: convert them explicitly to say which text you want. A `float`
-//     converts exactly, and is written as the double it is.
+//   - A `Value` is an integer or a double, nothing else. It converts from
+//     `std::int64_t`, `double`, `float` (exactly, and is written as the double
+//     it is) and every other integer type whose whole range fits in
+//     `std::int64_t`, `signed char` and `unsigned char` included: an
+//     `std::int8_t` or `std::uint8_t` is written as a number, never as a
+//     character. Integer types that do not fit (`std::uint64_t`,
+//     `std::size_t`), `bool`, `char`, `wchar_t`, `char8_t`, `char16_t`,
+//     `char32_t` and `long double` do not convert and fail to compile:
+//     convert them explicitly to say which text you want.
 //   - The result is the stream's own: `bytes_written` may fall short of the
 //     line's length when `error` is set. Nothing is retried or reported
 //     elsewhere.
+//   - On POSIX systems, `standard_output()` blocks SIGPIPE and SIGXFSZ in the
+//     writing thread while it writes, so a write to a pipe whose reader has
+//     gone, or past the file-size limit, gives EPIPE or EFBIG in the result
+//     instead of ending the process; a handler you installed for either
+//     signal does not run for these writes. If the thread had already
+//     blocked them, a raised signal is left pending for you. A non-blocking
+//     standard output is waited on until it takes the whole line.
 
 #ifndef PLATFORM_PRINT_HPP
 #define PLATFORM_PRINT_HPP
