@@ -109,6 +109,15 @@ stdout_full() {
   expect_clean_end
 }
 
+# Starts the program through start.py in the given way, which a shell cannot
+# set up, and checks what arrived and how the program ended.
+expect_two_lines_started_by() {
+  status=0
+  python3 "$here/start.py" "$1" "$out" "$err" "${command[@]}" || status=$?
+  expect_clean_end
+  expect_output
+}
+
 # Standard output a file at the process's file-size limit: a new file with
 # the limit at 0, and a file already at its limit opened for appending. The
 # write fails with EFBIG, and the signal that comes with it must not end the
@@ -131,18 +140,12 @@ file_size_limit() {
 # leave the pipe it shares with its child, and full when the program starts;
 # it is drained after a pause.
 nonblocking_full_pipe() {
-  status=0
-  python3 "$here/start.py" nonblocking-full-pipe "$out" "$err" "${command[@]}" || status=$?
-  expect_clean_end
-  expect_output
+  expect_two_lines_started_by nonblocking-full-pipe
 }
 
 # Standard input and output a terminal that never types.
 console() {
-  status=0
-  python3 "$here/start.py" console "$out" "$err" "${command[@]}" || status=$?
-  expect_clean_end
-  expect_output
+  expect_two_lines_started_by console
 }
 
 one_write_per_line() {

@@ -137,18 +137,14 @@ class WriteThatRaises : public ::testing::TestWithParam<RaisingWrite> {
   }
 
   void block_signal() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, GetParam().signal);
+    const sigset_t set = only_the_signal();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
   }
 
   // Takes back a signal left pending and unblocks it, so that the next test
   // starts clean. Waits only for a signal known to be pending.
   void TearDown() override {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, GetParam().signal);
+    const sigset_t set = only_the_signal();
     int taken = 0;
     if (pending(GetParam().signal)) {
       sigwait(&set, &taken);
@@ -157,6 +153,13 @@ class WriteThatRaises : public ::testing::TestWithParam<RaisingWrite> {
   }
 
  private:
+  sigset_t only_the_signal() const {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, GetParam().signal);
+    return set;
+  }
+
   Pipe pipe_;
   TemporaryFile file_;
   std::optional<FileSizeLimit> limit_;
