@@ -33,8 +33,10 @@
 //     gone, or past the file-size limit, gives EPIPE or EFBIG in the result
 //     instead of ending the process; a handler you installed for either
 //     signal does not run for these writes. If the thread had already
-//     blocked them, a raised signal is left pending for you. A non-blocking
-//     standard output is waited on until it takes the whole line.
+//     blocked them, a raised signal is left pending for you.
+//   - A non-blocking standard output (O_NONBLOCK on POSIX, a pipe in
+//     PIPE_NOWAIT mode on Windows) is waited on until it takes the whole
+//     line, as a blocking one would be.
 
 #ifndef PLATFORM_PRINT_HPP
 #define PLATFORM_PRINT_HPP

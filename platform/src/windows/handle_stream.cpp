@@ -11,6 +11,33 @@ std::error_code last_error() noexcept {
   return {static_cast<int>(GetLastError()), std::system_category()};
 }
 
+// Windows has nothing to wait on until a pipe has room, so a write to a full
+// pipe in non-blocking mode sleeps between attempts. One millisecond is the
+// shortest sleep there is; Windows rounds it up to its timer tick (up to
+// about 16 ms), which keeps a long wait at a few wake-ups a tick.
+constexpr DWORD pipe_retry_ms = 1;
+
+// What a pipe is taken to hold when it does not say: the buffer CreatePipe
+// gives when asked for none.
+constexpr DWORD default_pipe_buffer = 4096;
+
+// The most that `handle` can take in one WriteFile if it is a pipe in
+// non-blocking mode (PIPE_NOWAIT), or 0 if it is anything else. Such a pipe
+// takes nothing of a request that does not fit, and one larger than its
+// buffer never fits.
+DWORD nonblocking_pipe_buffer(HANDLE handle) noexcept {
+  DWORD state = 0;
+  if (GetNamedPipeHandleState(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) == FALSE ||
+      (state & PIPE_NOWAIT) == 0) {
+    return 0;
+  }
+  DWORD size = 0;
+  if (GetNamedPipeInfo(handle, nullptr, &size, nullptr, nullptr) == FALSE || size == 0) {
+    return default_pipe_buffer;
+  }
+  return size;
+}
+
 }  // namespace
 
 WriteResult HandleStream::write(std::string_view bytes) {
@@ -18,17 +45,32 @@ WriteResult HandleStream::write(std::string_view bytes) {
     return {0, std::error_code(ERROR_INVALID_HANDLE, std::system_category())};
   }
   std::size_t written = 0;
+  // The most one WriteFile is asked to take; a pipe in non-blocking mode
+  // lowers it to its buffer's size.
+  std::size_t request_limit = MAXDWORD;
+  bool nonblocking_pipe = false;
   while (written < bytes.size()) {
-    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, MAXDWORD));
+    const auto request = static_cast<DWORD>(std::min(bytes.size() - written, request_limit));
     DWORD count = 0;
-    if (WriteFile(handle_, bytes.data() + written, chunk, &count, nullptr) == FALSE) {
+    if (WriteFile(handle_, bytes.data() + written, request, &count, nullptr) == FALSE) {
       return {written, last_error()};
     }
-    if (count == 0) {
+    written += count;
+    if (count > 0) {
+      continue;
+    }
+    if (nonblocking_pipe) {
+      // No room yet: wait, as a blocking pipe would, for the reader.
+      Sleep(pipe_retry_ms);
+      continue;
+    }
+    const DWORD buffer = nonblocking_pipe_buffer(handle_);
+    if (buffer == 0) {
       // Nothing taken and no error: another call would fare no better.
       return {written, std::make_error_code(std::errc::io_error)};
     }
-    written += count;
+    nonblocking_pipe = true;
+    request_limit = buffer;
   }
   return {written, {}};
 }
