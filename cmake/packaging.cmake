@@ -8,13 +8,14 @@
 # it, in <build>/windows, with the MinGW-w64 toolchain.
 option(FIFTEEN_PACKAGE_WINDOWS "Cross-build the Windows program for the zip package" OFF)
 
-set(CPACK_PACKAGE_NAME fifteen)
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The fifteen developers")
 set(CPACK_PACKAGE_CONTACT "The fifteen developers <developers@fifteen.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "writes the number fifteen twice")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION "A console program that writes the number fifteen twice:
 first from a signed 64-bit integer, then from a double, one line each. It
-always ends with exit status 0.")
+always ends with exit status 0. Under the ${FIFTEEN_LICENSE} licence.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ DEB)
@@ -41,6 +42,13 @@ if(FIFTEEN_PACKAGE_WINDOWS)
   )
   list(APPEND CPACK_GENERATOR ZIP)
 endif()
+
+# What goes into each package, by component (see doc/CMakeLists.txt), and
+# where the time stamps come from; package_each.cmake picks per generator.
+set(CPACK_FIFTEEN_BUILD_DIR ${CMAKE_BINARY_DIR})
+set(CPACK_FIFTEEN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_each.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_checksums.cmake)

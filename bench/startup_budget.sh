@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Fails when the program's start-up grows past its budget against the floor,
+# a static C program making the same two writes and nothing else:
+#   - instructions: at most MAX_EXTRA more than the floor, both counted by
+#     callgrind over the whole process in the same empty environment (glibc
+#     reads the environment at start-up, so its size moves both counts alike:
+#     the difference stays, the ratio does not);
+#   - file size: at most MAX_SIZE_RATIO times the floor's.
+# Counts, not timings: the same programs give the same answer on a loaded
+# machine.
+#
+#   startup_budget.sh PROGRAM FLOOR
+set -euo pipefail
+
+readonly MAX_EXTRA=1000
+readonly MAX_SIZE_RATIO=1.3
+program=$1
+floor=$2
+
+instructions() {
+  local count
+  count=$(env -i valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
+    sed -n 's/^==[0-9]*== Collected : //p')
+  [[ $count =~ ^[0-9]+$ ]] || { echo "callgrind gave no count for $1" >&2; exit 1; }
+  echo "$count"
+}
+
+program_count=$(instructions "$program")
+floor_count=$(instructions "$floor")
+extra=$((program_count - floor_count))
+program_size=$(stat -c %s "$program")
+floor_size=$(stat -c %s "$floor")
+ratio=$(awk -v a="$program_size" -v b="$floor_size" 'BEGIN { printf "%.3f", a / b }')
+
+printf 'instructions: program %d, floor %d, %d more (budget %d)\n' \
+  "$program_count" "$floor_count" "$extra" "$MAX_EXTRA"
+printf 'file size: program %d bytes, floor %d bytes, %s times (budget %s)\n' \
+  "$program_size" "$floor_size" "$ratio" "$MAX_SIZE_RATIO"
+
+status=0
+if ((extra > MAX_EXTRA)); then
+  echo "the program runs $extra instructions more than the floor, over the budget of $MAX_EXTRA" >&2
+  status=1
+fi
+if awk -v r="$ratio" -v max="$MAX_SIZE_RATIO" 'BEGIN { exit !(r > max) }'; then
+  echo "the program's file is $ratio times the floor's, over the budget of $MAX_SIZE_RATIO" >&2
+  status=1
+fi
+exit "$status"
