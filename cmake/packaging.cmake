@@ -1,11 +1,11 @@
 # The packages a user downloads, made by CPack from the install rules:
-#   fifteen-<version>-Linux-x86_64.tar.gz  bin/fifteen and the README
-#   fifteen_<version>_amd64.deb            /usr/bin/fifteen and the README
-#   fifteen-<version>-win64.zip            fifteen.exe and the README
+#   fifteen-<version>-Linux-x86_64.tar.gz  bin/fifteen, the documents and the manual page
+#   fifteen_<version>_amd64.deb            /usr/bin/fifteen and the documents in Debian's form
+#   fifteen-<version>-win64.zip            fifteen.exe and the documents
 # and SHA256SUMS for them, as `sha256sum -c` reads it, in CPACK_OUTPUT_FILE_PREFIX
-# (the package preset sets it). The zip holds the
-# Windows program, so a build with FIFTEEN_PACKAGE_WINDOWS also cross-builds
-# it, in <build>/windows, with the MinGW-w64 toolchain.
+# (the package preset sets it). Two builds of a commit give the same bytes.
+# The zip holds the Windows program, so a build with FIFTEEN_PACKAGE_WINDOWS
+# also cross-builds it, in <build>/windows, with the MinGW-w64 toolchain.
 option(FIFTEEN_PACKAGE_WINDOWS "Cross-build the Windows program for the zip package" OFF)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -44,12 +44,12 @@ if(FIFTEEN_PACKAGE_WINDOWS)
 endif()
 
 # What goes into each package, by component (see doc/CMakeLists.txt), and
-# where the time stamps come from; package_each.cmake picks per generator.
+# where the time stamps come from, are picked per generator in
+# package_each.cmake.
 set(CPACK_FIFTEEN_BUILD_DIR ${CMAKE_BINARY_DIR})
 set(CPACK_FIFTEEN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_each.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_staged.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_checksums.cmake)
 include(CPack)
