@@ -8,18 +8,44 @@
 namespace {
 
 std::atomic<std::int64_t> allocations{0};
+std::atomic<bool> fail_next{false};
+
+// Counts the allocation and makes it, or gives nullptr for one told to fail.
+void* allocate(std::size_t size) noexcept {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (fail_next.load(std::memory_order_relaxed) && fail_next.exchange(false)) {
+    return nullptr;
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* allocate_or_throw(std::size_t size) {
+  if (void* p = allocate(size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
 
 }  // namespace
 
 std::int64_t allocations_so_far() noexcept { return allocations.load(std::memory_order_relaxed); }
 
-// Every other form of new (arrays, nothrow) comes here in the end.
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
+void fail_next_allocation() noexcept { fail_next = true; }
+
+// Each form is replaced, not just the one the library's others call in the
+// end: a sanitizer runtime brings its own of each. The aligned forms, which
+// nothing here uses, are left to the library.
+void* operator new(std::size_t size) { return allocate_or_throw(size); }
+void* operator new[](std::size_t size) { return allocate_or_throw(size); }
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+  return allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+  return allocate(size);
 }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t /*size*/) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t& /*tag*/) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t& /*tag*/) noexcept { std::free(p); }

@@ -131,4 +131,17 @@ TEST(Println, LongerLineStillGoesOutInOneWrite) {
   EXPECT_EQ(out.writes[0], expected);
 }
 
+TEST(Println, LineWithoutMemoryWritesNothing) {
+  // Twenty-one values of the longest form need the heap.
+  RecordingStream out;
+  fail_next_allocation();
+  const WriteResult result =
+      println(out, {longest, longest, longest, longest, longest, longest, longest,
+                    longest, longest, longest, longest, longest, longest, longest,
+                    longest, longest, longest, longest, longest, longest, longest});
+  EXPECT_EQ(result.bytes_written, 0U);
+  EXPECT_EQ(result.error, std::errc::not_enough_memory);
+  EXPECT_TRUE(out.writes.empty()) << "a line was handed to the stream";
+}
+
 }  // namespace

@@ -148,20 +148,72 @@ console() {
   expect_two_lines_started_by console
 }
 
+# Starts the program under strace with the given options, as run does, its
+# trace in $work/trace. LeakSanitizer, in a sanitizer build, cannot run under
+# a tracer, so it is turned off here.
+run_traced() {
+  wrapper=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    strace -qq -a 0 -o "$work/trace" -e signal=none "$@")
+  run >"$out"
+  wrapper=()
+}
+
 one_write_per_line() {
   # Every write(2) the process makes to standard output, as strace reports
-  # it (a sanitizer runtime makes writes of its own elsewhere). LeakSanitizer,
-  # in a sanitizer build, cannot run under a tracer, so it is turned off here.
-  local asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-  status=0
-  ASAN_OPTIONS=$asan_options timeout 60 strace -qq -a 0 -o "$work/trace" \
-    -e trace=write -e signal=none "${command[@]}" >"$out" 2>"$err" || status=$?
+  # it (a sanitizer runtime makes writes of its own elsewhere).
+  run_traced -e trace=write
   expect_clean_end
   expect_output
   local expected_trace
   expected_trace=$(printf '%s\n' 'write(1, "15\n", 3) = 3' 'write(1, "15\n", 3) = 3')
   [[ $(grep '^write(1,' "$work/trace") == "$expected_trace" ]] ||
     fail "the process's writes were: $(cat "$work/trace")"
+}
+
+# Each way a write can fail, made to happen by strace at the first line, the
+# second or both: the program must end as always, with exactly the lines
+# that no failure took.
+injected_faults() {
+  # Each row: how many lines must arrive, then strace's options. With -P, a
+  # row's calls are those on standard output (the file $out) alone, and
+  # `when` counts only those: a sanitizer runtime makes writes of its own.
+  # An interrupted or would-block write is tried again, so the first line's
+  # second attempt is the second call.
+  local file="-P $out"
+  local -a rows=(
+    "2 $file -e inject=write:error=EINTR:when=1"
+    "2 $file -e inject=write:error=EINTR:when=2"
+    "2 $file -e inject=write:error=EINTR:when=1+2"
+    "2 $file -e inject=write:error=EAGAIN:when=1"
+    "2 $file -e inject=write:error=EAGAIN:when=2"
+    "2 $file -e inject=write:error=EAGAIN:when=1+2"
+    "1 $file -e inject=write:retval=0:when=1"
+    "1 $file -e inject=write:retval=0:when=2"
+    "2 $file -e inject=write:error=EAGAIN:when=1 -e inject=poll,ppoll:error=EINTR:when=1"
+    "1 $file -e inject=write:error=EAGAIN:when=1 -e inject=poll,ppoll:error=ENOMEM:when=1"
+    "2 -e inject=rt_sigprocmask:error=EINVAL:when=1"
+    "2 -e inject=rt_sigprocmask:error=EINVAL:when=1+"
+  )
+  local error
+  for error in EIO ENOSPC EPIPE EFBIG EBADF; do
+    rows+=("1 $file -e inject=write:error=$error:when=1"
+      "1 $file -e inject=write:error=$error:when=2"
+      "0 $file -e inject=write:error=$error:when=1+")
+  done
+
+  local row lines
+  local -a options
+  for row in "${rows[@]}"; do
+    read -r lines <<<"${row%% *}"
+    read -ra options <<<"${row#* }"
+    : >"$out"
+    run_traced -e trace=write,poll,ppoll,rt_sigprocmask "${options[@]}"
+    ((status == 0)) || fail "${options[*]}: exit status $status"
+    [[ ! -s $err ]] || fail "${options[*]}: wrote to standard error: $(head -c 500 "$err")"
+    cmp -s "$out" <(head -c $((3 * lines)) "$work/expected") ||
+      fail "${options[*]}: standard output was [$(od -An -tx1 "$out")], not $lines lines;" \
+        "the trace: $(cat "$work/trace")"
+  done
 }
 
 "$case_name"

@@ -11,9 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "system_call_faults.hpp"
 
 namespace {
 
@@ -220,21 +224,121 @@ TEST(DescriptorStream, ReportsTheErrorThatStoppedIt) {
   EXPECT_EQ(result.error, std::errc::no_space_on_device);
 }
 
+TEST(DescriptorStream, WriteThatTakesNothingIsAnError) {
+  // write(2) taking none of a non-empty line, with no error: trying again
+  // would fare no better, and success would hide the lost line.
+  Pipe pipe;
+  fail_next_write(pipe.writer(), 0);
+  const WriteResult result = DescriptorStream(pipe.writer()).write("15\n");
+  EXPECT_EQ(result.bytes_written, 0U);
+  EXPECT_EQ(result.error, std::errc::io_error);
+}
+
+TEST(DescriptorStream, RefusedSignalBlockLeavesTheMaskAsItWas) {
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
+  Pipe pipe;
+  fail_next_signal_mask(EINVAL);
+  const WriteResult result = DescriptorStream(pipe.writer()).write("15\n");
+  EXPECT_EQ(result.bytes_written, 3U);
+  EXPECT_FALSE(result.error) << result.error.message();
+
+  sigset_t after;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &after), 0);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    EXPECT_EQ(signal_in(signal, after), signal_in(signal, before)) << "signal " << signal;
+  }
+}
+
+// Moves the descriptor's offset to the largest the file system allows, where
+// a write fails with EFBIG though no file-size limit was reached.
+void seek_to_largest_offset(int fd) {
+  off_t allowed = 0;
+  off_t refused = std::numeric_limits<off_t>::max();
+  if (lseek(fd, refused, SEEK_SET) == refused) {
+    return;
+  }
+  while (refused - allowed > 1) {
+    const off_t middle = allowed + (refused - allowed) / 2;
+    (lseek(fd, middle, SEEK_SET) == middle ? allowed : refused) = middle;
+  }
+  ASSERT_EQ(lseek(fd, allowed, SEEK_SET), allowed);
+}
+
+TEST(DescriptorStream, WritePastTheLargestOffsetFailsAtOnce) {
+  // EFBIG with no SIGXFSZ: a stream that waited for the signal would wait
+  // for ever, so after a while the test sends it, to end the wait.
+  TemporaryFile file;
+  seek_to_largest_offset(file.fd());
+  std::atomic<bool> done = false;
+  WriteResult result;
+  std::thread writer([&] {
+    result = DescriptorStream(file.fd()).write("15\n");
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool waited = !done;
+  if (waited) {
+    pthread_kill(writer.native_handle(), SIGXFSZ);
+  }
+  writer.join();
+
+  EXPECT_FALSE(waited) << "the write waited for a signal that was never raised";
+  EXPECT_EQ(result.bytes_written, 0U);
+  EXPECT_EQ(result.error, std::errc::file_too_large);
+  EXPECT_FALSE(pending(SIGXFSZ));
+}
+
 void ignore_signal(int /*signal*/) {}
 
-TEST(DescriptorStream, SignalsNeitherLoseNorRepeatBytes) {
-  // The writer blocks on a full pipe while signals without SA_RESTART keep
-  // interrupting it, so write(2) returns early, after some bytes or none.
-  struct sigaction action = {};
-  struct sigaction previous = {};
-  action.sa_handler = ignore_signal;
-  sigemptyset(&action.sa_mask);
-  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+// Handles SIGUSR1 for its lifetime with a handler that does nothing, and
+// without SA_RESTART, so that the signal interrupts whatever system call the
+// thread it reaches is in.
+class InterruptingSignal {
+ public:
+  InterruptingSignal() {
+    struct sigaction action = {};
+    action.sa_handler = ignore_signal;
+    sigemptyset(&action.sa_mask);
+    EXPECT_EQ(sigaction(SIGUSR1, &action, &previous_), 0);
+  }
+  ~InterruptingSignal() { sigaction(SIGUSR1, &previous_, nullptr); }
+  InterruptingSignal(const InterruptingSignal&) = delete;
+  InterruptingSignal& operator=(const InterruptingSignal&) = delete;
 
-  std::string bytes(4 << 20, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+ private:
+  struct sigaction previous_ = {};
+};
+
+// Bytes that show where each came from, so that a lost or repeated piece
+// does not go unseen.
+std::string numbered_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
     bytes[i] = static_cast<char>('a' + i * 7 % 26);
   }
+  return bytes;
+}
+
+// Reads the pipe until its writer is closed.
+std::string read_to_end(int fd) {
+  std::string received;
+  char chunk[16384];
+  ssize_t count = 0;
+  while ((count = read(fd, chunk, sizeof chunk)) > 0) {
+    received.append(chunk, static_cast<std::size_t>(count));
+  }
+  return received;
+}
+
+TEST(DescriptorStream, SignalsNeitherLoseNorRepeatBytes) {
+  // The writer blocks on a full pipe while signals keep interrupting it, so
+  // write(2) returns early, after some bytes or none.
+  const InterruptingSignal signal;
+  const std::string bytes = numbered_bytes(4 << 20);
 
   Pipe pipe;
   std::atomic<bool> done = false;
@@ -256,7 +360,6 @@ TEST(DescriptorStream, SignalsNeitherLoseNorRepeatBytes) {
     received.append(chunk, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
   } while (count > 0);
   writer.join();
-  sigaction(SIGUSR1, &previous, nullptr);
 
   EXPECT_TRUE(done);
   EXPECT_FALSE(result.error);
@@ -264,40 +367,96 @@ TEST(DescriptorStream, SignalsNeitherLoseNorRepeatBytes) {
   EXPECT_TRUE(received == bytes) << "the bytes that arrived differ from those written";
 }
 
-TEST(DescriptorStream, WaitsForRoomInAFullNonBlockingPipe) {
-  // The pipe is full before the write starts, and a reader drains it only
-  // after a pause; the bytes are more than the pipe holds, so the writer
-  // finds it full again and again.
-  Pipe pipe;
-  const int flags = fcntl(pipe.writer(), F_GETFL);
-  ASSERT_EQ(fcntl(pipe.writer(), F_SETFL, flags | O_NONBLOCK), 0);
-  std::string before;
-  const std::string fill(4096, '.');
-  for (ssize_t count = 0; (count = ::write(pipe.writer(), fill.data(), fill.size())) > 0;) {
-    before.append(fill, 0, static_cast<std::size_t>(count));
-  }
-  ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+// A pipe whose write end is in non-blocking mode and full before the write
+// under test starts, and a reader that drains it, on a thread of its own,
+// only after a pause: the writer finds no room until then.
+class FullNonBlockingPipe : public ::testing::Test {
+ protected:
+  static constexpr auto pause = std::chrono::milliseconds(300);
 
-  std::string bytes(1 << 20, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<char>('a' + i * 7 % 26);
-  }
-  std::string received;
-  std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    char chunk[16384];
-    ssize_t count = 0;
-    while ((count = read(pipe.reader(), chunk, sizeof chunk)) > 0) {
-      received.append(chunk, static_cast<std::size_t>(count));
+  void SetUp() override {
+    const int flags = fcntl(pipe_.writer(), F_GETFL);
+    ASSERT_EQ(fcntl(pipe_.writer(), F_SETFL, flags | O_NONBLOCK), 0);
+    const std::string fill(4096, '.');
+    for (ssize_t count = 0; (count = ::write(pipe_.writer(), fill.data(), fill.size())) > 0;) {
+      filler_.append(fill, 0, static_cast<std::size_t>(count));
     }
-  });
-  const WriteResult result = DescriptorStream(pipe.writer()).write(bytes);
-  pipe.close_writer();
-  reader.join();
+    ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+    reader_ = std::thread([this] {
+      std::this_thread::sleep_for(pause);
+      received_ = read_to_end(pipe_.reader());
+    });
+  }
 
+  void TearDown() override { finish(); }
+
+  int writer() const { return pipe_.writer(); }
+
+  // Closes the write end, waits for the reader and gives what arrived after
+  // the filler, which must have arrived intact.
+  std::string finish() {
+    pipe_.close_writer();
+    if (reader_.joinable()) {
+      reader_.join();
+    }
+    EXPECT_EQ(received_.substr(0, filler_.size()), filler_) << "the filler did not arrive intact";
+    return received_.size() < filler_.size() ? "" : received_.substr(filler_.size());
+  }
+
+ private:
+  Pipe pipe_;
+  std::string filler_;
+  std::string received_;
+  std::thread reader_;
+};
+
+TEST_F(FullNonBlockingPipe, WaitsForRoom) {
+  // More than the pipe holds, so the writer finds it full again and again.
+  const std::string bytes = numbered_bytes(1 << 20);
+  const WriteResult result = DescriptorStream(writer()).write(bytes);
   EXPECT_FALSE(result.error) << result.error.message();
   EXPECT_EQ(result.bytes_written, bytes.size());
-  EXPECT_TRUE(received == before + bytes) << "the bytes that arrived differ from those written";
+  EXPECT_TRUE(finish() == bytes) << "the bytes that arrived differ from those written";
+}
+
+TEST_F(FullNonBlockingPipe, SignalsDuringTheWaitLoseNothing) {
+  // Each signal interrupts poll(2) in the writing thread, which has to wait
+  // again.
+  const InterruptingSignal signal;
+  std::atomic<bool> done = false;
+  WriteResult result;
+  std::thread writing([&] {
+    result = DescriptorStream(writer()).write("15\n");
+    done = true;
+  });
+  while (!done) {
+    pthread_kill(writing.native_handle(), SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  writing.join();
+  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(result.bytes_written, 3U);
+  EXPECT_EQ(finish(), "15\n");
+}
+
+double seconds_of(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+TEST_F(FullNonBlockingPipe, TheWaitSleeps) {
+  // While it waits for the reader, the writing thread uses next to no CPU:
+  // a wait that spun would use it all.
+  const double cpu_before = seconds_of(CLOCK_THREAD_CPUTIME_ID);
+  const double wall_before = seconds_of(CLOCK_MONOTONIC);
+  const WriteResult result = DescriptorStream(writer()).write("15\n");
+  const double cpu = seconds_of(CLOCK_THREAD_CPUTIME_ID) - cpu_before;
+  const double wall = seconds_of(CLOCK_MONOTONIC) - wall_before;
+
+  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(finish(), "15\n");
+  EXPECT_LT(cpu, wall / 10) << "the writer used " << cpu << " s of CPU in " << wall << " s";
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ constexpr int signal_raised_by(int error) noexcept {
 // process's file-size limit). While this guard lives, both are blocked in the
 // calling thread, so such a signal only becomes pending, and `discard_raised`
 // takes it back. A signal the thread had already blocked is the caller's to
-// handle, and is left alone.
+// handle, and is left alone. Should the system refuse to block them, the
+// thread's mask is left as it was, and nothing is taken back.
 class WriteSignalsBlocked {
  public:
   WriteSignalsBlocked() noexcept {
@@ -36,21 +37,25 @@ class WriteSignalsBlocked {
     sigemptyset(&signals);
     sigaddset(&signals, SIGPIPE);
     sigaddset(&signals, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+    blocked_ = pthread_sigmask(SIG_BLOCK, &signals, &previous_) == 0;
   }
 
   WriteSignalsBlocked(const WriteSignalsBlocked&) = delete;
   WriteSignalsBlocked& operator=(const WriteSignalsBlocked&) = delete;
 
-  ~WriteSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  ~WriteSignalsBlocked() {
+    if (blocked_) {
+      pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+  }
 
   // Takes back the signal that a write failing with `error` raised, if any.
   // It is taken only once known to be pending, so this never waits.
   void discard_raised(int error) const noexcept {
     const int signal = signal_raised_by(error);
     sigset_t pending;
-    if (signal == 0 || sigismember(&previous_, signal) == 1 || sigpending(&pending) != 0 ||
-        sigismember(&pending, signal) != 1) {
+    if (!blocked_ || signal == 0 || sigismember(&previous_, signal) == 1 ||
+        sigpending(&pending) != 0 || sigismember(&pending, signal) != 1) {
       return;
     }
     sigset_t raised;
@@ -61,7 +66,8 @@ class WriteSignalsBlocked {
   }
 
  private:
-  sigset_t previous_;
+  sigset_t previous_{};
+  bool blocked_ = false;
 };
 
 // Waits, for as long as it takes, until `descriptor` can take bytes. Gives 0,
