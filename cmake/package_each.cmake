@@ -16,15 +16,25 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
 
-# Each package takes the program and the documents in the form its users
-# expect; the zip takes the Windows program, installed from the Windows build.
-set(build ${CPACK_FIFTEEN_BUILD_DIR})
-if(CPACK_GENERATOR STREQUAL "ZIP")
-  set(build ${CPACK_FIFTEEN_WINDOWS_DIR})
-  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-win64)
-endif()
+# Each package takes the program of its system and the documents in the
+# form its users expect. The Windows build installs both for the zip, with
+# the documents beside the program; the aarch64 packages take their program
+# from the aarch64 build and their documents, the same on every Linux, from
+# this one.
+set(program_build ${CPACK_FIFTEEN_BUILD_DIR})
+set(documents_build ${CPACK_FIFTEEN_BUILD_DIR})
 set(documents documents)
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(documents debian)
 endif()
-set(CPACK_INSTALL_CMAKE_PROJECTS "${build};fifteen;program;/;${build};fifteen;${documents};/")
+if(CPACK_GENERATOR STREQUAL "ZIP")
+  set(program_build ${CPACK_FIFTEEN_WINDOWS_DIR})
+  set(documents_build ${CPACK_FIFTEEN_WINDOWS_DIR})
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-win64)
+elseif(CPACK_FIFTEEN_PROCESSOR STREQUAL "aarch64")
+  set(program_build ${CPACK_FIFTEEN_ARM64_DIR})
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-Linux-aarch64)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${program_build};fifteen;program;/;${documents_build};fifteen;${documents};/")

@@ -1,12 +1,17 @@
 # The packages a user downloads, made by CPack from the install rules:
-#   fifteen-<version>-Linux-x86_64.tar.gz  bin/fifteen, the documents and the manual page
-#   fifteen_<version>_amd64.deb            /usr/bin/fifteen and the documents in Debian's form
-#   fifteen-<version>-win64.zip            fifteen.exe and the documents
+#   fifteen-<version>-Linux-x86_64.tar.gz   bin/fifteen, the documents and the manual page
+#   fifteen_<version>_amd64.deb             /usr/bin/fifteen and the documents in Debian's form
+#   fifteen-<version>-win64.zip             fifteen.exe and the documents
+#   fifteen-<version>-Linux-aarch64.tar.gz  and
+#   fifteen_<version>_arm64.deb             the same for Linux on 64-bit Arm
 # and SHA256SUMS for them, as `sha256sum -c` reads it, in CPACK_OUTPUT_FILE_PREFIX
 # (the package preset sets it). Two builds of a commit give the same bytes.
-# The zip holds the Windows program, so a build with FIFTEEN_PACKAGE_WINDOWS
-# also cross-builds it, in <build>/windows, with the MinGW-w64 toolchain.
+# The zip holds the Windows program and the aarch64 packages the aarch64 one,
+# so a build with FIFTEEN_PACKAGE_WINDOWS or FIFTEEN_PACKAGE_ARM64 also
+# cross-builds that program, in <build>/windows or <build>/arm64. The aarch64
+# packages are a second CPack run, with CPACK_FIFTEEN_PROCESSOR=aarch64.
 option(FIFTEEN_PACKAGE_WINDOWS "Cross-build the Windows program for the zip package" OFF)
+option(FIFTEEN_PACKAGE_ARM64 "Cross-build the aarch64 program for its packages" OFF)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The fifteen developers")
@@ -25,22 +30,35 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
-if(FIFTEEN_PACKAGE_WINDOWS)
+# Cross-builds the program alone in <build>/NAME with the toolchain file
+# cmake/TOOLCHAIN, as a release build with the further cache settings given.
+function(fifteen_cross_build name toolchain)
   include(ExternalProject)
-  set(CPACK_FIFTEEN_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
-  ExternalProject_Add(windows_program
+  ExternalProject_Add(${name}_program
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${CPACK_FIFTEEN_WINDOWS_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
     CMAKE_ARGS
-      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${toolchain}
       -DCMAKE_BUILD_TYPE=Release
       -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
       -DBUILD_TESTING=OFF
+      ${ARGN}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target fifteen
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
   )
+endfunction()
+
+if(FIFTEEN_PACKAGE_WINDOWS)
+  fifteen_cross_build(windows mingw-w64-x86_64.cmake)
+  set(CPACK_FIFTEEN_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
   list(APPEND CPACK_GENERATOR ZIP)
+endif()
+if(FIFTEEN_PACKAGE_ARM64)
+  # Built as the arm64 preset builds it, so that it gives the same bytes.
+  fifteen_cross_build(arm64 aarch64-linux-gnu.cmake
+    -DFIFTEEN_STATIC=ON -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON)
+  set(CPACK_FIFTEEN_ARM64_DIR ${CMAKE_BINARY_DIR}/arm64)
 endif()
 
 # What goes into each package, by component (see doc/CMakeLists.txt), and

@@ -159,15 +159,23 @@ run_traced() {
 }
 
 one_write_per_line() {
-  # Every write(2) the process makes to standard output, as strace reports
-  # it (a sanitizer runtime makes writes of its own elsewhere).
-  run_traced -e trace=write
+  # Every write(2) the process makes to standard output: under qemu-user as
+  # qemu logs the emulated program's system calls, natively as strace
+  # reports them (a sanitizer runtime makes writes of its own elsewhere).
+  local writes expected_writes
+  if [[ $(basename "${command[0]}") == qemu-* ]]; then
+    command=("${command[0]}" -D "$work/trace" -strace "${command[@]:1}")
+    run >"$out"
+    writes=$(sed -En 's/^[0-9]+ (write\(1,)0x[0-9a-f]+,/\1BYTES,/p' "$work/trace")
+    expected_writes=$(printf '%s\n' 'write(1,BYTES,3) = 3' 'write(1,BYTES,3) = 3')
+  else
+    run_traced -e trace=write
+    writes=$(grep '^write(1,' "$work/trace")
+    expected_writes=$(printf '%s\n' 'write(1, "15\n", 3) = 3' 'write(1, "15\n", 3) = 3')
+  fi
   expect_clean_end
   expect_output
-  local expected_trace
-  expected_trace=$(printf '%s\n' 'write(1, "15\n", 3) = 3' 'write(1, "15\n", 3) = 3')
-  [[ $(grep '^write(1,' "$work/trace") == "$expected_trace" ]] ||
-    fail "the process's writes were: $(cat "$work/trace")"
+  [[ $writes == "$expected_writes" ]] || fail "the process's writes were: $(cat "$work/trace")"
 }
 
 # Each way a write can fail, made to happen by strace at the first line, the
