@@ -14,7 +14,7 @@ std::error_code last_error() noexcept {
 // Windows has nothing to wait on until a pipe has room, so a write to a full
 // pipe in non-blocking mode sleeps between attempts. One millisecond is the
 // shortest sleep there is; Windows rounds it up to its timer tick (up to
-// about 16 ms), which keeps a long wait at a few wake-ups a tick.
+// about 16 ms), so a long wait costs one short wake-up a tick, not a core.
 constexpr DWORD pipe_retry_ms = 1;
 
 // What a pipe is taken to hold when it does not say: the buffer CreatePipe
