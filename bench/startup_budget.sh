@@ -2,9 +2,9 @@
 # Fails when the program's start-up grows past its budget against the floor,
 # a static C program making the same two writes and nothing else:
 #   - instructions: at most MAX_EXTRA more than the floor, both counted by
-#     callgrind over the whole process in the same empty environment (glibc
-#     reads the environment at start-up, so its size moves both counts alike:
-#     the difference stays, the ratio does not);
+#     callgrind over the whole process in the same empty environment and
+#     under the same name (glibc reads the environment at start-up, so its
+#     size moves both counts alike: the difference stays, the ratio does not);
 #   - file size: at most MAX_SIZE_RATIO times the floor's.
 # Counts, not timings: the same programs give the same answer on a loaded
 # machine.
@@ -17,9 +17,16 @@ readonly MAX_SIZE_RATIO=1.3
 program=$1
 floor=$2
 
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Each program is counted as the same file name, so that both start with
+# the same arguments: their length moves the start-up's stack, and with it
+# the count, by some tens of instructions.
 instructions() {
   local count
-  count=$(env -i valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
+  cp "$1" "$work/start"
+  count=$(env -i valgrind --tool=callgrind --callgrind-out-file=/dev/null "$work/start" 2>&1 >/dev/null |
     sed -n 's/^==[0-9]*== Collected : //p')
   [[ $count =~ ^[0-9]+$ ]] || { echo "callgrind gave no count for $1" >&2; exit 1; }
   echo "$count"

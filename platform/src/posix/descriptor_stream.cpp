@@ -66,7 +66,8 @@ class WriteSignalsBlocked {
   }
 
  private:
-  sigset_t previous_{};
+  // Set, and read, only when the signals were blocked.
+  sigset_t previous_;
   bool blocked_ = false;
 };
 
