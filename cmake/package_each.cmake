@@ -17,10 +17,11 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
 endif()
 
 # Each package takes the program of its system and the documents in the
-# form its users expect. The Windows build installs both for the zip, with
-# the documents beside the program; the aarch64 packages take their program
-# from the aarch64 build and their documents, the same on every Linux, from
-# this one.
+# form its users expect. The cross builds are in <build>/windows and
+# <build>/arm64 (see packaging.cmake). The Windows build installs both for
+# the zip, with the documents beside the program; the aarch64 packages take
+# their program from the aarch64 build and their documents, the same on
+# every Linux, from this one.
 set(program_build ${CPACK_FIFTEEN_BUILD_DIR})
 set(documents_build ${CPACK_FIFTEEN_BUILD_DIR})
 set(documents documents)
@@ -28,11 +29,11 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   set(documents debian)
 endif()
 if(CPACK_GENERATOR STREQUAL "ZIP")
-  set(program_build ${CPACK_FIFTEEN_WINDOWS_DIR})
-  set(documents_build ${CPACK_FIFTEEN_WINDOWS_DIR})
+  set(program_build ${CPACK_FIFTEEN_BUILD_DIR}/windows)
+  set(documents_build ${CPACK_FIFTEEN_BUILD_DIR}/windows)
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-win64)
 elseif(CPACK_FIFTEEN_PROCESSOR STREQUAL "aarch64")
-  set(program_build ${CPACK_FIFTEEN_ARM64_DIR})
+  set(program_build ${CPACK_FIFTEEN_BUILD_DIR}/arm64)
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-Linux-aarch64)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 endif()

@@ -51,14 +51,12 @@ endfunction()
 
 if(FIFTEEN_PACKAGE_WINDOWS)
   fifteen_cross_build(windows mingw-w64-x86_64.cmake)
-  set(CPACK_FIFTEEN_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
   list(APPEND CPACK_GENERATOR ZIP)
 endif()
 if(FIFTEEN_PACKAGE_ARM64)
   # Built as the arm64 preset builds it, so that it gives the same bytes.
   fifteen_cross_build(arm64 aarch64-linux-gnu.cmake
     -DFIFTEEN_STATIC=ON -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON)
-  set(CPACK_FIFTEEN_ARM64_DIR ${CMAKE_BINARY_DIR}/arm64)
 endif()
 
 # What goes into each package, by component (see doc/CMakeLists.txt), and
