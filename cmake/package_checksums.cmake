@@ -1,33 +1,36 @@
 # Run by CPack after each generator: records the SHA-256 of the packages it
 # has just made in SHA256SUMS beside them, in the form `sha256sum -c` reads,
-# keeping the lines of the other packages still there.
+# with the lines of the packages made earlier in this build, in file-name
+# order (bytewise, as `LC_ALL=C sort` orders). Each build of the programs
+# removes the packages that an earlier one listed (package_outdated.cmake),
+# so a line whose package is still there is of this build.
 set(directory ${CPACK_PACKAGE_DIRECTORY})
 if(CPACK_OUTPUT_FILE_PREFIX)
   set(directory ${CPACK_OUTPUT_FILE_PREFIX})
 endif()
 set(sums ${directory}/SHA256SUMS)
-set(made)
-foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  get_filename_component(name ${package} NAME)
-  list(APPEND made ${name})
-endforeach()
 
-set(lines)
+# Each package's name, and its hash in a variable named after it.
+set(names)
 if(EXISTS ${sums})
   file(STRINGS ${sums} earlier)
   foreach(line IN LISTS earlier)
-    string(REGEX REPLACE "^[0-9a-f]+  " "" name "${line}")
-    if(EXISTS ${directory}/${name} AND NOT name IN_LIST made)
-      list(APPEND lines "${line}")
+    if(line MATCHES "^([0-9a-f]+)  (.+)$" AND EXISTS ${directory}/${CMAKE_MATCH_2})
+      list(APPEND names ${CMAKE_MATCH_2})
+      set(hash_of_${CMAKE_MATCH_2} ${CMAKE_MATCH_1})
     endif()
   endforeach()
 endif()
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(name ${package} NAME)
-  file(SHA256 ${package} hash)
-  list(APPEND lines "${hash}  ${name}")
+  list(APPEND names ${name})
+  file(SHA256 ${package} hash_of_${name})
 endforeach()
 
-list(SORT lines COMPARE STRING)
-list(JOIN lines "\n" text)
-file(WRITE ${sums} "${text}\n")
+list(REMOVE_DUPLICATES names)
+list(SORT names COMPARE STRING)
+set(text "")
+foreach(name IN LISTS names)
+  string(APPEND text "${hash_of_${name}}  ${name}\n")
+endforeach()
+file(WRITE ${sums} "${text}")

@@ -5,7 +5,9 @@
 #   fifteen-<version>-Linux-aarch64.tar.gz  and
 #   fifteen_<version>_arm64.deb             the same for Linux on 64-bit Arm
 # and SHA256SUMS for them, as `sha256sum -c` reads it, in CPACK_OUTPUT_FILE_PREFIX
-# (the package preset sets it). Two builds of a commit give the same bytes.
+# (the package preset sets it). Two builds of a commit give the same bytes,
+# whatever the builder's time zone and umask: the package presets fix TZ,
+# and package_deb_modes.cmake the modes that follow the umask.
 # The zip holds the Windows program and the aarch64 packages the aarch64 one,
 # so a build with FIFTEEN_PACKAGE_WINDOWS or FIFTEEN_PACKAGE_ARM64 also
 # cross-builds that program, in <build>/windows or <build>/arm64. The aarch64
@@ -67,5 +69,18 @@ set(CPACK_FIFTEEN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_each.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_staged.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_checksums.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_deb_modes.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/package_checksums.cmake)
 include(CPack)
+
+# Packages of the programs before this build are out of date: each build
+# removes those that SHA256SUMS lists, so that what CPack writes next is
+# listed alone.
+set(package_directory ${CMAKE_BINARY_DIR})
+if(CPACK_OUTPUT_FILE_PREFIX)
+  set(package_directory ${CPACK_OUTPUT_FILE_PREFIX})
+endif()
+add_custom_target(outdated_packages ALL
+  COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${package_directory}
+    -P ${CMAKE_CURRENT_LIST_DIR}/package_outdated.cmake
+  VERBATIM)
