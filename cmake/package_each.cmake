@@ -39,3 +39,16 @@ elseif(CPACK_FIFTEEN_PROCESSOR STREQUAL "aarch64")
 endif()
 set(CPACK_INSTALL_CMAKE_PROJECTS
   "${program_build};fifteen;program;/;${documents_build};fifteen;${documents};/")
+# The tarball and the zip would list their files in the order the file
+# system gives them when CPack reads the staging folder. So each project's
+# component is staged on its own: CPack lists a component's files sorted by
+# name, and puts the components, in name order, into one archive under the
+# package's folder.
+if(CPACK_GENERATOR MATCHES "^(TGZ|ZIP)$")
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL_IN_ONE_PACKAGE ON)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # The component that each of the projects above installs.
+  set(CPACK_COMPONENTS_PROGRAM program)
+  set(CPACK_COMPONENTS_DOCUMENTS documents)
+endif()
