@@ -59,6 +59,12 @@ static_assert(!std::is_convertible_v<char16_t, Value>);
 static_assert(!std::is_convertible_v<char32_t, Value>);
 static_assert(!std::is_convertible_v<long double, Value>);
 static_assert(std::is_convertible_v<float, Value>);
+// Whichever of them std::int64_t is on the platform, every signed type up to
+// 64 bits converts, and so does every unsigned one narrower than that.
+static_assert(std::is_convertible_v<long, Value>);
+static_assert(std::is_convertible_v<long long, Value>);
+static_assert(std::is_convertible_v<unsigned int, Value>);
+static_assert(!std::is_convertible_v<unsigned long long, Value>);
 // The byte-sized integer types are numbers, not characters.
 static_assert(std::is_convertible_v<signed char, Value>);
 static_assert(std::is_convertible_v<std::int8_t, Value>);
@@ -71,6 +77,7 @@ TEST(IntegerText, SmallerIntegerTypesConvert) {
       {static_cast<unsigned char>(255), "255"},
       {std::int8_t{-128}, "-128"},
       {std::numeric_limits<std::uint32_t>::max(), "4294967295"},
+      {std::numeric_limits<long long>::min(), "-9223372036854775808"},
   });
 }
 

@@ -62,6 +62,17 @@ bool blocked(int signal) {
   return signal_in(signal, set);
 }
 
+// Reads the pipe until its writer is closed.
+std::string read_to_end(int fd) {
+  std::string received;
+  char chunk[16384];
+  ssize_t count = 0;
+  while ((count = read(fd, chunk, sizeof chunk)) > 0) {
+    received.append(chunk, static_cast<std::size_t>(count));
+  }
+  return received;
+}
+
 TEST(DescriptorStream, WritesTheBytesAsGiven) {
   Pipe pipe;
   DescriptorStream out(pipe.writer());
@@ -117,6 +128,49 @@ class TemporaryFile {
   int fd_ = -1;
 };
 
+// Handles `signal` for its lifetime with `handler`, and without SA_RESTART,
+// so that the signal interrupts whatever system call the thread it reaches
+// is in.
+class SignalHandler {
+ public:
+  SignalHandler(int signal, void (*handler)(int)) : signal_(signal) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    EXPECT_EQ(sigaction(signal_, &action, &previous_), 0);
+  }
+  ~SignalHandler() { sigaction(signal_, &previous_, nullptr); }
+  SignalHandler(const SignalHandler&) = delete;
+  SignalHandler& operator=(const SignalHandler&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction previous_ = {};
+};
+
+void ignore_signal(int /*signal*/) {}
+
+volatile std::sig_atomic_t handled = 0;
+void note_signal(int /*signal*/) { handled = 1; }
+
+sigset_t only(int signal) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  return set;
+}
+
+// Takes back `signal` if it is pending and unblocks it, so that the next
+// test starts clean. Waits only for a signal known to be pending.
+void take_back_and_unblock(int signal) {
+  const sigset_t set = only(signal);
+  int taken = 0;
+  if (pending(signal)) {
+    sigwait(&set, &taken);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 // A write that fails and, left to the system, would raise a signal whose
 // default action ends the process: to a pipe whose reader has gone, and to a
 // file at the process's file-size limit.
@@ -141,29 +195,13 @@ class WriteThatRaises : public ::testing::TestWithParam<RaisingWrite> {
   }
 
   void block_signal() {
-    const sigset_t set = only_the_signal();
+    const sigset_t set = only(GetParam().signal);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
   }
 
-  // Takes back a signal left pending and unblocks it, so that the next test
-  // starts clean. Waits only for a signal known to be pending.
-  void TearDown() override {
-    const sigset_t set = only_the_signal();
-    int taken = 0;
-    if (pending(GetParam().signal)) {
-      sigwait(&set, &taken);
-    }
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  }
+  void TearDown() override { take_back_and_unblock(GetParam().signal); }
 
  private:
-  sigset_t only_the_signal() const {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, GetParam().signal);
-    return set;
-  }
-
   Pipe pipe_;
   TemporaryFile file_;
   std::optional<FileSizeLimit> limit_;
@@ -192,11 +230,49 @@ TEST_P(WriteThatRaises, SignalTheCallerBlocksIsLeftToTheCaller) {
   EXPECT_TRUE(pending(GetParam().signal)) << "the caller's signal was taken";
 }
 
+TEST_P(WriteThatRaises, RefusedBlockLeavesTheCallersSignalPending) {
+  // The stream could not block the signal, so the one the write raised is
+  // pending only because the caller blocked it: it is the caller's.
+  const int fd = failing_descriptor();
+  block_signal();
+  fail_next_signal_mask(EINVAL);
+
+  const WriteResult result = DescriptorStream(fd).write("15\n");
+  EXPECT_EQ(result.error, GetParam().error);
+  EXPECT_TRUE(blocked(GetParam().signal));
+  EXPECT_TRUE(pending(GetParam().signal)) << "the caller's signal was taken";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DescriptorStream, WriteThatRaises,
     ::testing::Values(RaisingWrite{"ReaderGone", SIGPIPE, std::errc::broken_pipe},
                       RaisingWrite{"FileSizeLimit", SIGXFSZ, std::errc::file_too_large}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DescriptorStream, OtherSignalsTheCallerBlocksStayBlockedAndPending) {
+  // A caller has blocked SIGUSR1, and one is pending: while the stream keeps
+  // its own two signals away, SIGUSR1 must stay blocked, so its handler
+  // never runs and it is still pending afterwards.
+  for (const bool reader_gone : {false, true}) {
+    const SignalHandler handler(SIGUSR1, note_signal);
+    handled = 0;
+    const sigset_t set = only(SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &set, nullptr), 0);
+    ASSERT_EQ(raise(SIGUSR1), 0);
+    Pipe pipe;
+    if (reader_gone) {
+      pipe.close_reader();
+    }
+
+    const WriteResult result = DescriptorStream(pipe.writer()).write("15\n");
+    const std::string which = reader_gone ? "to a pipe whose reader has gone" : "to a pipe";
+    EXPECT_EQ(static_cast<bool>(result.error), reader_gone) << which;
+    EXPECT_EQ(handled, 0) << "the caller's handler ran during a write " << which;
+    EXPECT_TRUE(blocked(SIGUSR1)) << which;
+    EXPECT_TRUE(pending(SIGUSR1)) << which;
+    take_back_and_unblock(SIGUSR1);
+  }
+}
 
 TEST(DescriptorStream, PartOfALineThenAnErrorGivesBoth) {
   // The limit lets the file take four bytes: the first write(2) takes those,
@@ -228,10 +304,43 @@ TEST(DescriptorStream, WriteThatTakesNothingIsAnError) {
   // write(2) taking none of a non-empty line, with no error: trying again
   // would fare no better, and success would hide the lost line.
   Pipe pipe;
-  fail_next_write(pipe.writer(), 0);
+  script_writes(pipe.writer(), {{0}});
   const WriteResult result = DescriptorStream(pipe.writer()).write("15\n");
   EXPECT_EQ(result.bytes_written, 0U);
   EXPECT_EQ(result.error, std::errc::io_error);
+}
+
+TEST(DescriptorStream, GoesOnFromAPartialWrite) {
+  // Each script starts with a write(2) that takes the first two bytes of a
+  // six-byte line; what follows decides how the line ends.
+  struct Case {
+    const char* name;
+    std::initializer_list<WriteAnswer> script;
+    WriteResult result;
+  };
+  const std::error_code none;
+  const Case cases[] = {
+      {"the rest at once", {{2}}, {6, none}},
+      {"the rest a byte at a time", {{2}, {1}, {1}, {1}, {1}}, {6, none}},
+      {"interrupted, then the rest", {{2}, {-1, EINTR}}, {6, none}},
+      {"no room, then the rest", {{2}, {-1, EAGAIN}}, {6, none}},
+      {"then nothing", {{2}, {0}}, {2, std::make_error_code(std::errc::io_error)}},
+      {"then an error", {{2}, {-1, EIO}}, {2, std::make_error_code(std::errc::io_error)}},
+      {"then no space",
+       {{2}, {1}, {-1, ENOSPC}},
+       {3, std::make_error_code(std::errc::no_space_on_device)}},
+  };
+  for (const Case& c : cases) {
+    Pipe pipe;
+    script_writes(pipe.writer(), c.script);
+    const WriteResult result = DescriptorStream(pipe.writer()).write("15\n15\n");
+    EXPECT_EQ(result.bytes_written, c.result.bytes_written) << c.name;
+    EXPECT_EQ(result.error, c.result.error) << c.name;
+
+    pipe.close_writer();
+    EXPECT_EQ(read_to_end(pipe.reader()), std::string("15\n15\n").substr(0, c.result.bytes_written))
+        << c.name;
+  }
 }
 
 TEST(DescriptorStream, RefusedSignalBlockLeavesTheMaskAsItWas) {
@@ -292,27 +401,6 @@ TEST(DescriptorStream, WritePastTheLargestOffsetFailsAtOnce) {
   EXPECT_FALSE(pending(SIGXFSZ));
 }
 
-void ignore_signal(int /*signal*/) {}
-
-// Handles SIGUSR1 for its lifetime with a handler that does nothing, and
-// without SA_RESTART, so that the signal interrupts whatever system call the
-// thread it reaches is in.
-class InterruptingSignal {
- public:
-  InterruptingSignal() {
-    struct sigaction action = {};
-    action.sa_handler = ignore_signal;
-    sigemptyset(&action.sa_mask);
-    EXPECT_EQ(sigaction(SIGUSR1, &action, &previous_), 0);
-  }
-  ~InterruptingSignal() { sigaction(SIGUSR1, &previous_, nullptr); }
-  InterruptingSignal(const InterruptingSignal&) = delete;
-  InterruptingSignal& operator=(const InterruptingSignal&) = delete;
-
- private:
-  struct sigaction previous_ = {};
-};
-
 // Bytes that show where each came from, so that a lost or repeated piece
 // does not go unseen.
 std::string numbered_bytes(std::size_t size) {
@@ -323,21 +411,10 @@ std::string numbered_bytes(std::size_t size) {
   return bytes;
 }
 
-// Reads the pipe until its writer is closed.
-std::string read_to_end(int fd) {
-  std::string received;
-  char chunk[16384];
-  ssize_t count = 0;
-  while ((count = read(fd, chunk, sizeof chunk)) > 0) {
-    received.append(chunk, static_cast<std::size_t>(count));
-  }
-  return received;
-}
-
 TEST(DescriptorStream, SignalsNeitherLoseNorRepeatBytes) {
   // The writer blocks on a full pipe while signals keep interrupting it, so
   // write(2) returns early, after some bytes or none.
-  const InterruptingSignal signal;
+  const SignalHandler signal(SIGUSR1, ignore_signal);
   const std::string bytes = numbered_bytes(4 << 20);
 
   Pipe pipe;
@@ -422,7 +499,7 @@ TEST_F(FullNonBlockingPipe, WaitsForRoom) {
 TEST_F(FullNonBlockingPipe, SignalsDuringTheWaitLoseNothing) {
   // Each signal interrupts poll(2) in the writing thread, which has to wait
   // again.
-  const InterruptingSignal signal;
+  const SignalHandler signal(SIGUSR1, ignore_signal);
   std::atomic<bool> done = false;
   WriteResult result;
   std::thread writing([&] {

@@ -3,27 +3,33 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
 
 namespace {
 
-struct WriteFault {
-  int descriptor;
-  ssize_t result;
-  int error;
-};
-
-// Set by a test and taken by the next call, on whichever thread makes it.
-std::atomic<bool> write_fault_set = false;
-WriteFault write_fault{};
+// Set by a test and taken, one answer a call, by the writes that follow, on
+// whichever thread makes them.
+std::array<WriteAnswer, 8> write_script{};
+int scripted_descriptor = -1;
+std::size_t next_answer = 0;
+std::atomic<std::size_t> answers_left = 0;
 std::atomic<int> signal_mask_error = 0;
 
 }  // namespace
 
-void fail_next_write(int descriptor, ssize_t result, int error) {
-  write_fault = {descriptor, result, error};
-  write_fault_set = true;
+void script_writes(int descriptor, std::initializer_list<WriteAnswer> script) {
+  if (script.size() > write_script.size()) {
+    std::abort();
+  }
+  std::copy(script.begin(), script.end(), write_script.begin());
+  scripted_descriptor = descriptor;
+  next_answer = 0;
+  answers_left = script.size();
 }
 
 void fail_next_signal_mask(int error) { signal_mask_error = error; }
@@ -37,11 +43,16 @@ int __real_pthread_sigmask(int how, const sigset_t* set,
 
 ssize_t __wrap_write(int descriptor, const void* bytes,
                      size_t size) {  // NOLINT(*-reserved-identifier)
-  if (write_fault_set && write_fault.descriptor == descriptor && write_fault_set.exchange(false)) {
-    errno = write_fault.error;
-    return write_fault.result;
+  if (answers_left == 0 || descriptor != scripted_descriptor) {
+    return __real_write(descriptor, bytes, size);
   }
-  return __real_write(descriptor, bytes, size);
+  const WriteAnswer answer = write_script[next_answer++];
+  --answers_left;
+  if (answer.result > 0) {
+    return __real_write(descriptor, bytes, std::min(size, static_cast<size_t>(answer.result)));
+  }
+  errno = answer.error;
+  return answer.result;
 }
 
 int __wrap_pthread_sigmask(int how, const sigset_t* set,

@@ -8,9 +8,20 @@
 
 #include <sys/types.h>
 
-// The next write(2) to `descriptor` returns `result` without reaching the
-// system, with errno set to `error` when `result` is -1.
-void fail_next_write(int descriptor, ssize_t result, int error = 0);
+#include <initializer_list>
+
+// What one write(2) answers: with `result` above 0, at most that many of the
+// bytes asked for go on to the system, and the call answers as the system
+// did; with 0 or -1, the call returns `result` without reaching the system,
+// errno set to `error` for -1.
+struct WriteAnswer {
+  ssize_t result;
+  int error = 0;
+};
+
+// The next writes to `descriptor` answer in turn as the script says (at most
+// eight), then go on to the system as before.
+void script_writes(int descriptor, std::initializer_list<WriteAnswer> script);
 
 // The next pthread_sigmask call fails with `error` and changes nothing.
 void fail_next_signal_mask(int error);
