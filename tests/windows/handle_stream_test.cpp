@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
+
+#include "platform/print.hpp"
+#include "system_call_faults.hpp"
 
 namespace {
 
@@ -19,6 +24,18 @@ using platform::windows::HandleStream;
 struct Pipe {
   // A buffer of `size` bytes, or the system's default for 0.
   explicit Pipe(DWORD size = 0) { EXPECT_NE(CreatePipe(&reader, &writer, nullptr, size), FALSE); }
+
+  // A named pipe created with no buffer: it reports a size of 0, and takes
+  // bytes only while a read waits for them. The writer is the server's end.
+  struct Unbuffered {};
+  explicit Pipe(Unbuffered /*unused*/) {
+    const auto name = "\\\\.\\pipe\\handle_stream_test." + std::to_string(GetCurrentProcessId());
+    writer = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0,
+                              0, nullptr);
+    EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+    reader = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  }
   ~Pipe() {
     close_reader();
     CloseHandle(writer);
@@ -56,25 +73,73 @@ TEST(HandleStream, PipeGetsTheBytesUnchanged) {
   EXPECT_EQ(std::string(buffer, count), "15\n");
 }
 
-TEST(HandleStream, FileGetsTheBytesUnchanged) {
-  char directory[MAX_PATH];
-  char path[MAX_PATH];
-  ASSERT_NE(GetTempPathA(MAX_PATH, directory), 0U);
-  ASSERT_NE(GetTempFileNameA(directory, "fif", 0, path), 0U);
-  const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+// An empty file of its own, removed when it is closed.
+class TemporaryFile {
+ public:
+  TemporaryFile() {
+    char directory[MAX_PATH];
+    char path[MAX_PATH];
+    EXPECT_NE(GetTempPathA(MAX_PATH, directory), 0U);
+    EXPECT_NE(GetTempFileNameA(directory, "fif", 0, path), 0U);
+    handle_ = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+  }
+  ~TemporaryFile() { CloseHandle(handle_); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  const WriteResult result = HandleStream(file).write("15\n15\n");
+  HANDLE handle() const { return handle_; }
+  std::string contents() const {
+    char buffer[256];
+    DWORD count = 0;
+    SetFilePointer(handle_, 0, nullptr, FILE_BEGIN);
+    EXPECT_NE(ReadFile(handle_, buffer, sizeof buffer, &count, nullptr), FALSE);
+    return {buffer, count};
+  }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+TEST(HandleStream, FileGetsTheBytesUnchanged) {
+  const TemporaryFile file;
+  const WriteResult result = HandleStream(file.handle()).write("15\n15\n");
   EXPECT_EQ(result.bytes_written, 6U);
   EXPECT_FALSE(result.error);
+  EXPECT_EQ(file.contents(), "15\n15\n");
+}
 
-  char buffer[16] = {};
-  DWORD count = 0;
-  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-  EXPECT_NE(ReadFile(file, buffer, sizeof buffer, &count, nullptr), FALSE);
-  CloseHandle(file);
-  EXPECT_EQ(std::string(buffer, count), "15\n15\n");
+TEST(HandleStream, GoesOnFromAPartialWrite) {
+  // Each script starts with a WriteFile that takes what its count says of a
+  // six-byte line, on a file; what follows decides how the line ends.
+  struct Case {
+    const char* name;
+    std::initializer_list<WriteFileAnswer> script;
+    WriteResult result;
+  };
+  const std::error_code none;
+  const std::error_code io_error = std::make_error_code(std::errc::io_error);
+  const std::error_code disk_full(ERROR_DISK_FULL, std::system_category());
+  const Case cases[] = {
+      {"nothing", {{0}}, {0, io_error}},
+      {"two bytes, then the rest", {{2}}, {6, none}},
+      {"two bytes, then a byte at a time", {{2}, {1}, {1}, {1}, {1}}, {6, none}},
+      {"two bytes, then nothing", {{2}, {0}}, {2, io_error}},
+      {"two bytes, then a full disk", {{2}, {0, ERROR_DISK_FULL}}, {2, disk_full}},
+      {"three bytes, then a full disk", {{2}, {1}, {0, ERROR_DISK_FULL}}, {3, disk_full}},
+  };
+  for (const Case& c : cases) {
+    const TemporaryFile file;
+    WriteResult result;
+    {
+      const WriteFileScript script(file.handle(), c.script);
+      result = HandleStream(file.handle()).write("15\n15\n");
+    }
+    EXPECT_EQ(result.bytes_written, c.result.bytes_written) << c.name;
+    EXPECT_EQ(result.error, c.result.error) << c.name;
+    EXPECT_EQ(file.contents(), std::string("15\n15\n").substr(0, c.result.bytes_written)) << c.name;
+  }
 }
 
 TEST(HandleStream, PipeWithoutReaderGivesAnError) {
@@ -105,19 +170,76 @@ std::string numbered_bytes(std::size_t size) {
   return bytes;
 }
 
-// A write to a small pipe in non-blocking mode on a thread of its own, with
-// a reader that takes a little at a time. A write that never ends is a fault
-// these tests look for, so one still going after `time_limit` ends the test
-// program.
+// Ends the test program, naming what it was waiting for, unless it is
+// disarmed within `limit`: a write that never ends is a fault the tests look
+// for, and one still going would leave a read or a join waiting for ever.
+class Watchdog {
+ public:
+  Watchdog(std::chrono::seconds limit, const char* awaited)
+      : thread_([this, limit, awaited] {
+          std::unique_lock lock(mutex_);
+          if (!disarmed_.wait_for(lock, limit, [this] { return done_; })) {
+            std::fprintf(stderr, "%s did not happen within %lld s\n", awaited,
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            std::abort();
+          }
+        }) {}
+  ~Watchdog() {
+    disarm();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  void disarm() {
+    const std::lock_guard lock(mutex_);
+    done_ = true;
+    disarmed_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable disarmed_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// The CPU time the calling thread has used, in seconds.
+double thread_cpu_seconds() {
+  FILETIME created;
+  FILETIME exited;
+  FILETIME kernel;
+  FILETIME user;
+  EXPECT_NE(GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user), FALSE);
+  const auto ticks = [](FILETIME time) {
+    return static_cast<double>((ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+  };
+  return (ticks(kernel) + ticks(user)) * 1e-7;  // FILETIME counts 100 ns
+}
+
+// A write to a pipe in non-blocking mode, on a thread of its own, of bytes
+// more than the pipe holds, so that it finds the pipe full; the test reads
+// them. The write, and the test's reading, must end within `time_limit`.
 class NonBlockingPipeWrite {
  public:
   static constexpr DWORD pipe_buffer = 1024;
   static constexpr auto time_limit = std::chrono::seconds(20);
 
-  explicit NonBlockingPipeWrite(std::string bytes) : pipe_(pipe_buffer), bytes_(std::move(bytes)) {
+  // The pipe's buffer: `pipe_buffer` bytes, or none at all.
+  enum class Buffer { small, none };
+
+  explicit NonBlockingPipeWrite(std::string bytes, Buffer buffer = Buffer::small)
+      : pipe_(buffer == Buffer::none ? Pipe(Pipe::Unbuffered{}) : Pipe(pipe_buffer)),
+        bytes_(std::move(bytes)) {
     pipe_.writer_nowait();
     writer_ = std::thread([this] {
+      const double cpu_before = thread_cpu_seconds();
+      const auto wall_before = std::chrono::steady_clock::now();
       result_ = HandleStream(pipe_.writer).write(bytes_);
+      cpu_seconds_ = thread_cpu_seconds() - cpu_before;
+      wall_seconds_ =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
       done_ = true;
     });
   }
@@ -128,27 +250,24 @@ class NonBlockingPipeWrite {
   // Reads what has come, a few hundred bytes at a time with a pause between,
   // until `enough` bytes have or the write has ended and the pipe is empty.
   void read_slowly(std::size_t enough) {
-    const auto deadline = std::chrono::steady_clock::now() + time_limit;
     while (received_.size() < enough) {
       DWORD available = 0;
-      if (PeekNamedPipe(pipe_.reader, nullptr, 0, nullptr, &available, nullptr) == FALSE) {
+      if (PeekNamedPipe(pipe_.reader, nullptr, 0, nullptr, &available, nullptr) == FALSE ||
+          (available == 0 && done_)) {
         break;
       }
-      if (available == 0 && done_) {
+      if (available > 0 &&
+          !read_some(std::min<std::size_t>(available, enough - received_.size()))) {
         break;
-      }
-      if (available > 0) {
-        char chunk[300];
-        DWORD count = 0;
-        const DWORD wanted = std::min<DWORD>(
-            {available, sizeof chunk, static_cast<DWORD>(enough - received_.size())});
-        if (ReadFile(pipe_.reader, chunk, wanted, &count, nullptr) == FALSE) {
-          break;
-        }
-        received_.append(chunk, count);
       }
       Sleep(1);
-      abandon_if_past(deadline);
+    }
+  }
+
+  // Reads, each read waiting for bytes, until `enough` have come: the way to
+  // read a pipe that takes bytes only while a read waits for them.
+  void read_waiting(std::size_t enough) {
+    while (received_.size() < enough && read_some(enough - received_.size())) {
     }
   }
 
@@ -156,33 +275,40 @@ class NonBlockingPipeWrite {
 
   // Waits for the write to end and gives its result.
   WriteResult finish() {
-    const auto deadline = std::chrono::steady_clock::now() + time_limit;
-    while (!done_) {
-      Sleep(1);
-      abandon_if_past(deadline);
-    }
     if (writer_.joinable()) {
       writer_.join();
     }
+    watchdog_.disarm();
     return result_;
   }
 
   const std::string& received() const { return received_; }
+  // The writing thread's CPU time and the wall time, in seconds, that the
+  // write took.
+  double cpu_seconds() const { return cpu_seconds_; }
+  double wall_seconds() const { return wall_seconds_; }
 
  private:
-  void abandon_if_past(std::chrono::steady_clock::time_point deadline) const {
-    if (!done_ && std::chrono::steady_clock::now() > deadline) {
-      std::fprintf(stderr, "the write to a non-blocking pipe did not end; %zu bytes read\n",
-                   received_.size());
-      std::fflush(stderr);
-      std::abort();
+  // One read of at most `most` bytes (and at most a few hundred); false once
+  // the pipe cannot be read.
+  bool read_some(std::size_t most) {
+    char chunk[300];
+    DWORD count = 0;
+    const DWORD wanted = std::min<DWORD>(sizeof chunk, static_cast<DWORD>(most));
+    if (ReadFile(pipe_.reader, chunk, wanted, &count, nullptr) == FALSE || count == 0) {
+      return false;
     }
+    received_.append(chunk, count);
+    return true;
   }
 
+  Watchdog watchdog_{time_limit, "the end of a write to a non-blocking pipe and of its reading"};
   Pipe pipe_;
   std::string bytes_;
   std::string received_;
   WriteResult result_{};
+  double cpu_seconds_ = 0;
+  double wall_seconds_ = 0;
   std::atomic<bool> done_ = false;
   std::thread writer_;
 };
@@ -200,6 +326,36 @@ TEST(HandleStream, WaitsForRoomInASmallNonBlockingPipe) {
   EXPECT_TRUE(write.received() == bytes) << "the bytes that arrived differ from those written";
 }
 
+TEST(HandleStream, WaitsOnANonBlockingPipeWithNoBuffer) {
+  // The pipe reports no size, and takes nothing until a read waits.
+  const std::string bytes = numbered_bytes(4 * NonBlockingPipeWrite::pipe_buffer + 5);
+  NonBlockingPipeWrite write(bytes, NonBlockingPipeWrite::Buffer::none);
+  Sleep(100);
+  write.read_waiting(bytes.size());
+  const WriteResult result = write.finish();
+
+  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(result.bytes_written, bytes.size());
+  EXPECT_TRUE(write.received() == bytes) << "the bytes that arrived differ from those written";
+}
+
+TEST(HandleStream, TheWaitSleeps) {
+  // While it waits for the reader, the writing thread uses next to no CPU:
+  // a wait that spun would use it all.
+  const std::string bytes = numbered_bytes(2 * NonBlockingPipeWrite::pipe_buffer);
+  NonBlockingPipeWrite write(bytes);
+  Sleep(300);
+  write.read_slowly(bytes.size());
+  const WriteResult result = write.finish();
+
+  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(write.received().size(), bytes.size());
+  EXPECT_GT(write.wall_seconds(), 0.25);
+  EXPECT_LT(write.cpu_seconds(), write.wall_seconds() / 10)
+      << "the writer used " << write.cpu_seconds() << " s of CPU in " << write.wall_seconds()
+      << " s";
+}
+
 TEST(HandleStream, ReaderGoneDuringAWaitEndsTheWrite) {
   const std::string bytes = numbered_bytes(16 * NonBlockingPipeWrite::pipe_buffer);
   NonBlockingPipeWrite write(bytes);
@@ -213,6 +369,49 @@ TEST(HandleStream, ReaderGoneDuringAWaitEndsTheWrite) {
   // What was taken: what was read, and at most what the pipe held besides.
   EXPECT_GE(result.bytes_written, write.received().size());
   EXPECT_LE(result.bytes_written, write.received().size() + NonBlockingPipeWrite::pipe_buffer);
+}
+
+// Points the process's standard output at `handle` for its lifetime.
+class StandardOutputSetTo {
+ public:
+  explicit StandardOutputSetTo(HANDLE handle) : previous_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+    EXPECT_NE(SetStdHandle(STD_OUTPUT_HANDLE, handle), FALSE);
+  }
+  ~StandardOutputSetTo() { SetStdHandle(STD_OUTPUT_HANDLE, previous_); }
+  StandardOutputSetTo(const StandardOutputSetTo&) = delete;
+  StandardOutputSetTo& operator=(const StandardOutputSetTo&) = delete;
+
+ private:
+  HANDLE previous_;
+};
+
+std::string read_available(HANDLE reader) {
+  char buffer[64];
+  DWORD available = 0;
+  DWORD count = 0;
+  if (PeekNamedPipe(reader, nullptr, 0, nullptr, &available, nullptr) == FALSE || available == 0 ||
+      ReadFile(reader, buffer, std::min<DWORD>(available, sizeof buffer), &count, nullptr) ==
+          FALSE) {
+    return "";
+  }
+  return {buffer, count};
+}
+
+TEST(StandardOutput, WritesWhereStandardOutputIsNow) {
+  // Each line goes to the handle that standard output is when it is written,
+  // as SetStdHandle last set it.
+  const Pipe first;
+  const Pipe second;
+  {
+    const StandardOutputSetTo output(first.writer);
+    EXPECT_EQ(platform::println(platform::standard_output(), {15}).bytes_written, 3U);
+  }
+  {
+    const StandardOutputSetTo output(second.writer);
+    EXPECT_EQ(platform::println(platform::standard_output(), {15.0}).bytes_written, 3U);
+  }
+  EXPECT_EQ(read_available(first.reader), "15\n");
+  EXPECT_EQ(read_available(second.reader), "15\n");
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include "system_call_faults.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+
+// The import address table's slot for WriteFile, which the import library
+// names.
+extern "C" void* __imp_WriteFile;  // NOLINT(*-reserved-identifier)
+
+namespace {
+
+using WriteFileFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+
+WriteFileFunction system_write_file = nullptr;
+HANDLE scripted_handle = nullptr;
+std::array<WriteFileAnswer, 8> answers{};
+std::size_t next_answer = 0;
+std::size_t answers_left = 0;
+
+BOOL WINAPI scripted_write_file(HANDLE handle, LPCVOID bytes, DWORD size, LPDWORD count,
+                                LPOVERLAPPED overlapped) {
+  if (answers_left == 0 || handle != scripted_handle) {
+    return system_write_file(handle, bytes, size, count, overlapped);
+  }
+  const WriteFileAnswer answer = answers[next_answer++];
+  --answers_left;
+  if (answer.count > 0) {
+    return system_write_file(handle, bytes, std::min(size, answer.count), count, overlapped);
+  }
+  *count = 0;
+  if (answer.error != ERROR_SUCCESS) {
+    SetLastError(answer.error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Puts `function` in the slot and gives what was there.
+void* swap_import(void* function) {
+  void** slot = &__imp_WriteFile;
+  DWORD protection = 0;
+  if (VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection) == FALSE) {
+    std::abort();
+  }
+  void* previous = *slot;
+  *slot = function;
+  VirtualProtect(slot, sizeof *slot, protection, &protection);
+  return previous;
+}
+
+}  // namespace
+
+WriteFileScript::WriteFileScript(HANDLE handle, std::initializer_list<WriteFileAnswer> script) {
+  if (script.size() > answers.size() || system_write_file != nullptr) {
+    std::abort();
+  }
+  std::copy(script.begin(), script.end(), answers.begin());
+  scripted_handle = handle;
+  next_answer = 0;
+  answers_left = script.size();
+  system_write_file = reinterpret_cast<WriteFileFunction>(
+      swap_import(reinterpret_cast<void*>(&scripted_write_file)));
+}
+
+WriteFileScript::~WriteFileScript() {
+  swap_import(reinterpret_cast<void*>(system_write_file));
+  system_write_file = nullptr;
+  answers_left = 0;
+}

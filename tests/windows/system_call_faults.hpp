@@ -1,0 +1,33 @@
+// Failures of WriteFile on demand, for the Windows stream's tests. While a
+// WriteFileScript lives, the test program's import of WriteFile (its slot in
+// the import address table, `__imp_WriteFile`, through which the stream and
+// the tests alike call it) leads here first; writes to other handles, and
+// those after the script's last answer, go on to the system.
+
+#ifndef TESTS_WINDOWS_SYSTEM_CALL_FAULTS_HPP
+#define TESTS_WINDOWS_SYSTEM_CALL_FAULTS_HPP
+
+#include <windows.h>
+
+#include <initializer_list>
+
+// What one WriteFile answers: with `count` above 0, at most that many of the
+// bytes asked for go on to the system, and the call answers as the system
+// did; with `count` 0, the call does not reach the system and succeeds
+// having written nothing, or with `error` set fails with that error.
+struct WriteFileAnswer {
+  DWORD count;
+  DWORD error = ERROR_SUCCESS;
+};
+
+// The next WriteFile calls on `handle` answer in turn as the script says (at
+// most eight).
+class WriteFileScript {
+ public:
+  WriteFileScript(HANDLE handle, std::initializer_list<WriteFileAnswer> script);
+  ~WriteFileScript();
+  WriteFileScript(const WriteFileScript&) = delete;
+  WriteFileScript& operator=(const WriteFileScript&) = delete;
+};
+
+#endif  // TESTS_WINDOWS_SYSTEM_CALL_FAULTS_HPP
