@@ -23,6 +23,21 @@ fail() {
   exit 1
 }
 
+# Skips the case (exit status 77, which CTest reports as skipped) when a tool
+# it needs is not installed: that says nothing of the program. With
+# FIFTEEN_E2E_REQUIRE_TOOLS set, as CI sets it, a missing tool fails it.
+readonly skipped=77
+need() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      [[ -z ${FIFTEEN_E2E_REQUIRE_TOOLS:-} ]] || fail "needs $tool, which is not installed"
+      echo "SKIP ($case_name): needs $tool, which is not installed"
+      exit "$skipped"
+    fi
+  done
+}
+
 # Runs the program with the given arguments, its standard error to $err; the
 # caller adds the other redirections. Sets $status. A command in $wrapper, if
 # any, starts the program (and only the program) in its place.
@@ -112,6 +127,7 @@ stdout_full() {
 # Starts the program through start.py in the given way, which a shell cannot
 # set up, and checks what arrived and how the program ended.
 expect_two_lines_started_by() {
+  need python3
   status=0
   python3 "$here/start.py" "$1" "$out" "$err" "${command[@]}" || status=$?
   expect_clean_end
@@ -123,6 +139,7 @@ expect_two_lines_started_by() {
 # write fails with EFBIG, and the signal that comes with it must not end the
 # program.
 file_size_limit() {
+  need prlimit
   wrapper=(prlimit --fsize=0 --)
   run >"$out"
   expect_clean_end
@@ -152,6 +169,7 @@ console() {
 # trace in $work/trace. LeakSanitizer, in a sanitizer build, cannot run under
 # a tracer, so it is turned off here.
 run_traced() {
+  need strace
   wrapper=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     strace -qq -a 0 -o "$work/trace" -e signal=none "$@")
   run >"$out"
