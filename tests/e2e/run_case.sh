@@ -3,8 +3,10 @@
 # situation, and checks what it wrote and how it ended.
 #
 #   run_case.sh CASE COMMAND [ARG...]
+#   run_case.sh tools TOOL...
 #
 # COMMAND [ARG...] starts the program: its path, or an emulator and the path.
+# The second form only checks that the tools the cases use are installed.
 set -euo pipefail
 
 here=$(dirname "$0")
@@ -58,6 +60,10 @@ expect_clean_end() {
 expect_output() {
   cmp -s "$out" "$work/expected" ||
     fail "standard output was [$(od -An -tx1 "$out")], not [$(od -An -tx1 "$work/expected")]"
+}
+
+tools() {
+  need "${command[@]}"
 }
 
 stdout_to_file() {
