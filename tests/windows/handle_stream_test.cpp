@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -205,13 +206,17 @@ class Watchdog {
   std::thread thread_;
 };
 
-// The CPU time the calling thread has used, in seconds.
+// The CPU time the calling thread has used, in seconds, or NaN (which no
+// comparison holds for) if the system does not say. It asserts nothing: the
+// writing thread calls it, and this GoogleTest is not thread-safe on Windows.
 double thread_cpu_seconds() {
   FILETIME created;
   FILETIME exited;
   FILETIME kernel;
   FILETIME user;
-  EXPECT_NE(GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user), FALSE);
+  if (GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user) == FALSE) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   const auto ticks = [](FILETIME time) {
     return static_cast<double>((ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime);
   };
