@@ -5,7 +5,8 @@
 #     callgrind over the whole process in the same empty environment and
 #     under the same name (glibc reads the environment at start-up, so its
 #     size moves both counts alike: the difference stays, the ratio does not);
-#   - file size: at most MAX_SIZE_RATIO times the floor's.
+#   - file size: at most MAX_SIZE_RATIO times the floor's, both stripped, as
+#     the packages ship them.
 # Counts, not timings: the same programs give the same answer on a loaded
 # machine.
 #
@@ -13,7 +14,7 @@
 set -euo pipefail
 
 readonly MAX_EXTRA=1000
-readonly MAX_SIZE_RATIO=1.3
+readonly MAX_SIZE_RATIO=1.05
 program=$1
 floor=$2
 
@@ -35,13 +36,18 @@ instructions() {
 program_count=$(instructions "$program")
 floor_count=$(instructions "$floor")
 extra=$((program_count - floor_count))
-program_size=$(stat -c %s "$program")
-floor_size=$(stat -c %s "$floor")
+stripped_size() {
+  strip -o "$work/stripped" "$1"
+  stat -c %s "$work/stripped"
+}
+
+program_size=$(stripped_size "$program")
+floor_size=$(stripped_size "$floor")
 ratio=$(awk -v a="$program_size" -v b="$floor_size" 'BEGIN { printf "%.3f", a / b }')
 
 printf 'instructions: program %d, floor %d, %d more (budget %d)\n' \
   "$program_count" "$floor_count" "$extra" "$MAX_EXTRA"
-printf 'file size: program %d bytes, floor %d bytes, %s times (budget %s)\n' \
+printf 'file size, stripped: program %d bytes, floor %d bytes, %s times (budget %s)\n' \
   "$program_size" "$floor_size" "$ratio" "$MAX_SIZE_RATIO"
 
 status=0
@@ -50,7 +56,7 @@ if ((extra > MAX_EXTRA)); then
   status=1
 fi
 if awk -v r="$ratio" -v max="$MAX_SIZE_RATIO" 'BEGIN { exit !(r > max) }'; then
-  echo "the program's file is $ratio times the floor's, over the budget of $MAX_SIZE_RATIO" >&2
+  echo "the program's stripped file is $ratio times the floor's, over the budget of $MAX_SIZE_RATIO" >&2
   status=1
 fi
 exit "$status"

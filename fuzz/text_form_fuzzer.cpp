@@ -1,5 +1,5 @@
 // Any eight bytes, read as a double, must have a text form that passes every
-// check of the default text form.
+// check of the default text form, and is the standard library's.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   char buffer[platform::detail::max_text_size];
   const std::string text(buffer, platform::detail::write_text(buffer, value));
-  const std::string problem = text_form_checks::problem_with(value, text);
+  std::string problem = text_form_checks::problem_with(value, text);
+  if (problem.empty() && text != text_form_checks::standard_form(value)) {
+    problem = "std::to_chars writes \"" + text_form_checks::standard_form(value) + "\"";
+  }
   if (!problem.empty()) {
     std::fprintf(stderr, "bits %016llx written \"%s\": %s\n", static_cast<unsigned long long>(bits),
                  text.c_str(), problem.c_str());

@@ -10,17 +10,8 @@ namespace {
 std::atomic<std::int64_t> allocations{0};
 std::atomic<bool> fail_next{false};
 
-// Counts the allocation and makes it, or gives nullptr for one told to fail.
-void* allocate(std::size_t size) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (fail_next.load(std::memory_order_relaxed) && fail_next.exchange(false)) {
-    return nullptr;
-  }
-  return std::malloc(size == 0 ? 1 : size);
-}
-
 void* allocate_or_throw(std::size_t size) {
-  if (void* p = allocate(size)) {
+  if (void* p = std::malloc(size == 0 ? 1 : size)) {
     return p;
   }
   throw std::bad_alloc();
@@ -32,16 +23,31 @@ std::int64_t allocations_so_far() noexcept { return allocations.load(std::memory
 
 void fail_next_allocation() noexcept { fail_next = true; }
 
+extern "C" {
+
+void* __real_malloc(std::size_t size);
+
+// Counts the allocation and makes it, or gives nullptr for one told to fail.
+void* __wrap_malloc(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (fail_next.load(std::memory_order_relaxed) && fail_next.exchange(false)) {
+    return nullptr;
+  }
+  return __real_malloc(size);
+}
+
+}  // extern "C"
+
 // Each form is replaced, not just the one the library's others call in the
 // end: a sanitizer runtime brings its own of each. The aligned forms, which
 // nothing here uses, are left to the library.
 void* operator new(std::size_t size) { return allocate_or_throw(size); }
 void* operator new[](std::size_t size) { return allocate_or_throw(size); }
 void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-  return allocate(size);
+  return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-  return allocate(size);
+  return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }

@@ -83,7 +83,7 @@ TEST(Println, FormsTheWholeLineInOneWrite) {
 }
 
 TEST(Println, GivesBackWhatTheStreamGave) {
-  const std::error_code broken = std::make_error_code(std::errc::broken_pipe);
+  constexpr std::errc broken = std::errc::broken_pipe;
   RecordingStream out({1, broken});
   const WriteResult result = println(out, {15.0});
   EXPECT_EQ(result.bytes_written, 1U);

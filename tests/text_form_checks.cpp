@@ -132,4 +132,13 @@ std::string problem_with(double value, std::string_view text) {
   return {};
 }
 
+std::string standard_form(double value) {
+  if (std::isnan(value)) {
+    return "nan";
+  }
+  char buffer[64];
+  return {buffer,
+          std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general).ptr};
+}
+
 }  // namespace text_form_checks

@@ -25,6 +25,11 @@ namespace text_form_checks {
 //     shorter one did, one of these two would.)
 std::string problem_with(double value, std::string_view text);
 
+// The standard library's shortest round-trip form of `value` in general style
+// (std::to_chars), with every NaN written "nan": the default text form,
+// reached by another road, for the tests to compare with.
+std::string standard_form(double value);
+
 }  // namespace text_form_checks
 
 #endif  // TESTS_TEXT_FORM_CHECKS_HPP

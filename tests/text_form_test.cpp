@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "text_form_checks.hpp"
 
@@ -196,6 +198,57 @@ TEST(DoubleText, RandomValuesAreShortestAndReadBack) {
     const std::string s = text(value);
     ASSERT_EQ(text_form_checks::problem_with(value, s), "") << s;
   }
+}
+
+// `value` and its `ulps` neighbours on either side.
+void add_neighbourhood(std::vector<double>& values, double value, int ulps) {
+  values.push_back(value);
+  double below = value;
+  double above = value;
+  for (int i = 0; i < ulps; ++i) {
+    below = std::nextafter(below, -std::numeric_limits<double>::infinity());
+    above = std::nextafter(above, std::numeric_limits<double>::infinity());
+    values.push_back(below);
+    values.push_back(above);
+  }
+}
+
+TEST(DoubleText, SameAsTheStandardLibrarysShortestForm) {
+  std::vector<double> values;
+  // Every power of ten and of two a double comes near, where the digits and
+  // the leading digit's exponent change, and the edges of plain notation.
+  for (int e = -324; e <= 308; ++e) {
+    add_neighbourhood(values, std::strtod(("1e" + std::to_string(e)).c_str(), nullptr), 4);
+  }
+  for (int e = -1074; e <= 1023; ++e) {
+    add_neighbourhood(values, std::ldexp(1.0, e), 1);
+  }
+  for (const double edge : {1e-5, 1e-4, 999999.5, 1e6, 99999.5, 123456.5, 0.5}) {
+    add_neighbourhood(values, edge, 64);
+  }
+  // Subnormals, the extremes and zeros.
+  constexpr double smallest = std::numeric_limits<double>::denorm_min();
+  for (int i = 1; i <= 1000; ++i) {
+    values.push_back(i * smallest);
+  }
+  add_neighbourhood(values, std::numeric_limits<double>::min(), 1000);
+  add_neighbourhood(values, std::numeric_limits<double>::max(), 1000);
+  values.insert(values.end(), {0.0, -0.0, std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()});
+  // And random bit patterns, which cover the rest evenly.
+  std::mt19937_64 random(20261216);
+  const std::size_t special = values.size();
+  while (values.size() < special + 1000000) {
+    values.push_back(std::bit_cast<double>(random()));
+  }
+
+  for (const double value : values) {
+    for (const double signed_value : {value, -value}) {
+      ASSERT_EQ(text(signed_value), text_form_checks::standard_form(signed_value))
+          << "bits " << std::hex << std::bit_cast<std::uint64_t>(signed_value);
+    }
+  }
+  RecordProperty("doubles_checked", static_cast<int>(2 * values.size()));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "text_form.hpp"
 
+#include <dragonbox/dragonbox.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,26 +15,85 @@ char* write_integer(char* out, std::int64_t value) noexcept {
   return std::to_chars(out, out + max_text_size, value).ptr;
 }
 
+char* write_string(char* out, std::string_view text) noexcept {
+  return std::copy(text.begin(), text.end(), out);
+}
+
+// Writes the decimal exponent `e` as "e+05", "e-10" or "e+308".
+char* write_exponent(char* out, int e) noexcept {
+  *out++ = 'e';
+  *out++ = e < 0 ? '-' : '+';
+  const int magnitude = e < 0 ? -e : e;
+  if (magnitude < 10) {
+    *out++ = '0';
+  }
+  return std::to_chars(out, out + 3, magnitude).ptr;
+}
+
+// Writes a positive, finite double as `significand` times ten to the power
+// `scale` (the shortest significant digits that read back as the value, as
+// Dragonbox gives them, with no trailing zeros) in plain or exponent notation.
+char* write_decimal(char* out, std::uint64_t significand, int scale) noexcept {
+  char digits[20];  // at most 17 are needed
+  char* const first = digits;
+  char* const end = std::to_chars(first, first + sizeof digits, significand).ptr;
+  const auto count = static_cast<int>(end - first);
+  // The decimal exponent of the leading digit.
+  const int e = scale + count - 1;
+
+  if (e < -4 || e > 5) {
+    *out++ = *first;
+    if (count > 1) {
+      *out++ = '.';
+      out = std::copy(first + 1, end, out);
+    }
+    return write_exponent(out, e);
+  }
+  if (e < 0) {
+    // 0.000ddd
+    out = write_string(out, "0.");
+    out = std::fill_n(out, -e - 1, '0');
+    return std::copy(first, end, out);
+  }
+  if (scale >= 0) {
+    // ddd000: the point would lie past the last digit, so none is written.
+    out = std::copy(first, end, out);
+    return std::fill_n(out, scale, '0');
+  }
+  // ddd.ddd
+  out = std::copy(first, first + e + 1, out);
+  *out++ = '.';
+  return std::copy(first + e + 1, end, out);
+}
+
 char* write_double(char* out, double value) noexcept {
   // A whole number below a million in magnitude is written in plain notation
   // with exactly its integer's digits, so the integer form gives the same
-  // text at a fraction of the cost. Zero is left to the general case, which
-  // keeps the sign of -0.
+  // text at a fraction of the cost. Zero is left to the cases below, which
+  // keep the sign of -0.
   if (value != 0 && value > -1e6 && value < 1e6) {
     const auto whole = static_cast<std::int64_t>(value);
     if (static_cast<double>(whole) == value) {
       return write_integer(out, whole);
     }
   }
-  // The shortest round-trip form in "general" style switches to exponent
-  // notation exactly when the leading digit's exponent is below -4 or above 5,
-  // which is the form we want. It would write a NaN's sign ("-nan"); a NaN's
-  // sign means nothing, so every NaN is written alike.
+  // A NaN's sign means nothing, so every NaN is written alike.
   if (std::isnan(value)) {
-    constexpr std::string_view nan = "nan";
-    return std::copy(nan.begin(), nan.end(), out);
+    return write_string(out, "nan");
   }
-  return std::to_chars(out, out + max_text_size, value, std::chars_format::general).ptr;
+  if (std::signbit(value)) {
+    *out++ = '-';
+  }
+  if (std::isinf(value)) {
+    return write_string(out, "inf");
+  }
+  if (value == 0) {
+    *out++ = '0';
+    return out;
+  }
+  const auto decimal = jkj::dragonbox::to_decimal(value, jkj::dragonbox::policy::sign::ignore,
+                                                  jkj::dragonbox::policy::cache::compact);
+  return write_decimal(out, decimal.significand, decimal.exponent);
 }
 
 }  // namespace

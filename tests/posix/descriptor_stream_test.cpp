@@ -78,7 +78,7 @@ TEST(DescriptorStream, WritesTheBytesAsGiven) {
   DescriptorStream out(pipe.writer());
   const WriteResult result = out.write("15\n");
   EXPECT_EQ(result.bytes_written, 3U);
-  EXPECT_FALSE(result.error);
+  EXPECT_EQ(result.error, std::errc{});
 
   char buffer[8] = {};
   EXPECT_EQ(read(pipe.reader(), buffer, sizeof buffer), 3);
@@ -266,7 +266,7 @@ TEST(DescriptorStream, OtherSignalsTheCallerBlocksStayBlockedAndPending) {
 
     const WriteResult result = DescriptorStream(pipe.writer()).write("15\n");
     const std::string which = reader_gone ? "to a pipe whose reader has gone" : "to a pipe";
-    EXPECT_EQ(static_cast<bool>(result.error), reader_gone) << which;
+    EXPECT_EQ(result.error != std::errc{}, reader_gone) << which;
     EXPECT_EQ(handled, 0) << "the caller's handler ran during a write " << which;
     EXPECT_TRUE(blocked(SIGUSR1)) << which;
     EXPECT_TRUE(pending(SIGUSR1)) << which;
@@ -318,17 +318,15 @@ TEST(DescriptorStream, GoesOnFromAPartialWrite) {
     std::initializer_list<WriteAnswer> script;
     WriteResult result;
   };
-  const std::error_code none;
+  constexpr std::errc none{};
   const Case cases[] = {
       {"the rest at once", {{2}}, {6, none}},
       {"the rest a byte at a time", {{2}, {1}, {1}, {1}, {1}}, {6, none}},
       {"interrupted, then the rest", {{2}, {-1, EINTR}}, {6, none}},
       {"no room, then the rest", {{2}, {-1, EAGAIN}}, {6, none}},
-      {"then nothing", {{2}, {0}}, {2, std::make_error_code(std::errc::io_error)}},
-      {"then an error", {{2}, {-1, EIO}}, {2, std::make_error_code(std::errc::io_error)}},
-      {"then no space",
-       {{2}, {1}, {-1, ENOSPC}},
-       {3, std::make_error_code(std::errc::no_space_on_device)}},
+      {"then nothing", {{2}, {0}}, {2, std::errc::io_error}},
+      {"then an error", {{2}, {-1, EIO}}, {2, std::errc::io_error}},
+      {"then no space", {{2}, {1}, {-1, ENOSPC}}, {3, std::errc::no_space_on_device}},
   };
   for (const Case& c : cases) {
     Pipe pipe;
@@ -350,7 +348,7 @@ TEST(DescriptorStream, RefusedSignalBlockLeavesTheMaskAsItWas) {
   fail_next_signal_mask(EINVAL);
   const WriteResult result = DescriptorStream(pipe.writer()).write("15\n");
   EXPECT_EQ(result.bytes_written, 3U);
-  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(result.error, std::errc{}) << std::make_error_code(result.error).message();
 
   sigset_t after;
   ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &after), 0);
@@ -439,7 +437,7 @@ TEST(DescriptorStream, SignalsNeitherLoseNorRepeatBytes) {
   writer.join();
 
   EXPECT_TRUE(done);
-  EXPECT_FALSE(result.error);
+  EXPECT_EQ(result.error, std::errc{});
   EXPECT_EQ(result.bytes_written, bytes.size());
   EXPECT_TRUE(received == bytes) << "the bytes that arrived differ from those written";
 }
@@ -491,7 +489,7 @@ TEST_F(FullNonBlockingPipe, WaitsForRoom) {
   // More than the pipe holds, so the writer finds it full again and again.
   const std::string bytes = numbered_bytes(1 << 20);
   const WriteResult result = DescriptorStream(writer()).write(bytes);
-  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(result.error, std::errc{}) << std::make_error_code(result.error).message();
   EXPECT_EQ(result.bytes_written, bytes.size());
   EXPECT_TRUE(finish() == bytes) << "the bytes that arrived differ from those written";
 }
@@ -511,7 +509,7 @@ TEST_F(FullNonBlockingPipe, SignalsDuringTheWaitLoseNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   writing.join();
-  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(result.error, std::errc{}) << std::make_error_code(result.error).message();
   EXPECT_EQ(result.bytes_written, 3U);
   EXPECT_EQ(finish(), "15\n");
 }
@@ -531,7 +529,7 @@ TEST_F(FullNonBlockingPipe, TheWaitSleeps) {
   const double cpu = seconds_of(CLOCK_THREAD_CPUTIME_ID) - cpu_before;
   const double wall = seconds_of(CLOCK_MONOTONIC) - wall_before;
 
-  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(result.error, std::errc{}) << std::make_error_code(result.error).message();
   EXPECT_EQ(finish(), "15\n");
   EXPECT_LT(cpu, wall / 10) << "the writer used " << cpu << " s of CPU in " << wall << " s";
 }

@@ -66,7 +66,7 @@ TEST(HandleStream, PipeGetsTheBytesUnchanged) {
   Pipe pipe;
   const WriteResult result = HandleStream(pipe.writer).write("15\n");
   EXPECT_EQ(result.bytes_written, 3U);
-  EXPECT_FALSE(result.error);
+  EXPECT_EQ(result.error, std::errc{});
 
   char buffer[8] = {};
   DWORD count = 0;
@@ -107,7 +107,7 @@ TEST(HandleStream, FileGetsTheBytesUnchanged) {
   const TemporaryFile file;
   const WriteResult result = HandleStream(file.handle()).write("15\n15\n");
   EXPECT_EQ(result.bytes_written, 6U);
-  EXPECT_FALSE(result.error);
+  EXPECT_EQ(result.error, std::errc{});
   EXPECT_EQ(file.contents(), "15\n15\n");
 }
 
@@ -119,9 +119,9 @@ TEST(HandleStream, GoesOnFromAPartialWrite) {
     std::initializer_list<WriteFileAnswer> script;
     WriteResult result;
   };
-  const std::error_code none;
-  const std::error_code io_error = std::make_error_code(std::errc::io_error);
-  const std::error_code disk_full(ERROR_DISK_FULL, std::system_category());
+  constexpr std::errc none{};
+  constexpr std::errc io_error = std::errc::io_error;
+  constexpr std::errc disk_full = std::errc::no_space_on_device;
   const Case cases[] = {
       {"nothing", {{0}}, {0, io_error}},
       {"two bytes, then the rest", {{2}}, {6, none}},
@@ -148,16 +148,37 @@ TEST(HandleStream, PipeWithoutReaderGivesAnError) {
   pipe.close_reader();
   const WriteResult result = HandleStream(pipe.writer).write("15\n");
   EXPECT_EQ(result.bytes_written, 0U);
-  EXPECT_TRUE(result.error.value() == ERROR_NO_DATA || result.error.value() == ERROR_BROKEN_PIPE)
-      << result.error.value();
-  EXPECT_EQ(result.error.category(), std::system_category());
+  EXPECT_EQ(result.error, std::errc::broken_pipe);
+}
+
+TEST(HandleStream, SystemErrorsBecomeTheNearestPortableOnes) {
+  const struct {
+    DWORD system;
+    std::errc portable;
+  } cases[] = {
+      {ERROR_BROKEN_PIPE, std::errc::broken_pipe},
+      {ERROR_NO_DATA, std::errc::broken_pipe},
+      {ERROR_DISK_FULL, std::errc::no_space_on_device},
+      {ERROR_HANDLE_DISK_FULL, std::errc::no_space_on_device},
+      {ERROR_INVALID_HANDLE, std::errc::bad_file_descriptor},
+      {ERROR_ACCESS_DENIED, std::errc::permission_denied},
+      {ERROR_NOT_ENOUGH_MEMORY, std::errc::not_enough_memory},
+      {ERROR_OUTOFMEMORY, std::errc::not_enough_memory},
+      {ERROR_GEN_FAILURE, std::errc::io_error},
+      {ERROR_OPERATION_ABORTED, std::errc::io_error},
+  };
+  for (const auto& [system, portable] : cases) {
+    const TemporaryFile file;
+    const WriteFileScript script(file.handle(), {{0, system}});
+    EXPECT_EQ(HandleStream(file.handle()).write("15\n").error, portable) << system;
+  }
 }
 
 TEST(HandleStream, MissingHandleGivesInvalidHandle) {
   for (HANDLE missing : {HANDLE{nullptr}, INVALID_HANDLE_VALUE}) {
     const WriteResult result = HandleStream(missing).write("15\n");
     EXPECT_EQ(result.bytes_written, 0U);
-    EXPECT_EQ(result.error, std::error_code(ERROR_INVALID_HANDLE, std::system_category()));
+    EXPECT_EQ(result.error, std::errc::bad_file_descriptor);
   }
 }
 
@@ -326,7 +347,7 @@ TEST(HandleStream, WaitsForRoomInASmallNonBlockingPipe) {
   write.read_slowly(bytes.size());
   const WriteResult result = write.finish();
 
-  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(result.error, std::errc{}) << std::make_error_code(result.error).message();
   EXPECT_EQ(result.bytes_written, bytes.size());
   EXPECT_TRUE(write.received() == bytes) << "the bytes that arrived differ from those written";
 }
@@ -339,7 +360,7 @@ TEST(HandleStream, WaitsOnANonBlockingPipeWithNoBuffer) {
   write.read_waiting(bytes.size());
   const WriteResult result = write.finish();
 
-  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(result.error, std::errc{}) << std::make_error_code(result.error).message();
   EXPECT_EQ(result.bytes_written, bytes.size());
   EXPECT_TRUE(write.received() == bytes) << "the bytes that arrived differ from those written";
 }
@@ -353,7 +374,7 @@ TEST(HandleStream, TheWaitSleeps) {
   write.read_slowly(bytes.size());
   const WriteResult result = write.finish();
 
-  EXPECT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(result.error, std::errc{}) << std::make_error_code(result.error).message();
   EXPECT_EQ(write.received().size(), bytes.size());
   EXPECT_GT(write.wall_seconds(), 0.25);
   EXPECT_LT(write.cpu_seconds(), write.wall_seconds() / 10)
@@ -368,8 +389,7 @@ TEST(HandleStream, ReaderGoneDuringAWaitEndsTheWrite) {
   write.close_reader();
   const WriteResult result = write.finish();
 
-  EXPECT_TRUE(result.error.value() == ERROR_NO_DATA || result.error.value() == ERROR_BROKEN_PIPE)
-      << result.error.message();
+  EXPECT_EQ(result.error, std::errc::broken_pipe);
   EXPECT_EQ(write.received(), bytes.substr(0, 3000));
   // What was taken: what was read, and at most what the pipe held besides.
   EXPECT_GE(result.bytes_written, write.received().size());

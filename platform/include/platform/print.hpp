@@ -26,7 +26,7 @@
 //     `char32_t` and `long double` do not convert and fail to compile:
 //     convert them explicitly to say which text you want.
 //   - The result is the stream's own: `bytes_written` may fall short of the
-//     line's length when `error` is set. Nothing is retried or reported
+//     line's length when there is an `error`. Nothing is retried or reported
 //     elsewhere.
 //   - On POSIX systems, `standard_output()` blocks SIGPIPE and SIGXFSZ in the
 //     writing thread while it writes, so a write to a pipe whose reader has
@@ -47,7 +47,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string_view>
-#include <system_error>
+#include <system_error>  // std::errc alone: no error category is needed
 
 namespace platform {
 
@@ -97,10 +97,16 @@ class Value {
 };
 
 // What one write achieved: how many bytes the operating system took, and the
-// error that stopped it, if any.
+// error that stopped it, value-initialised (`std::errc{}`) for none, as
+// `std::to_chars_result` reports errors. The enumerators mean the same on
+// every system: `std::errc::broken_pipe` for a pipe whose reader has gone,
+// `no_space_on_device` for a full disk, `bad_file_descriptor` for a missing or
+// closed standard output. On POSIX systems the value is errno's; on Windows
+// the system's error is mapped to the nearest of these, and to `io_error`
+// when none is near.
 struct WriteResult {
   std::size_t bytes_written;
-  std::error_code error;
+  std::errc error;
 };
 
 // Somewhere to write bytes. One `write` call hands its bytes to the operating

@@ -96,7 +96,7 @@ WriteResult DescriptorStream::write(std::string_view bytes) {
     }
     if (count == 0) {
       // Nothing taken and no error: another call would fare no better.
-      return {written, std::make_error_code(std::errc::io_error)};
+      return {written, std::errc::io_error};
     }
     int error = errno;
     if (error == EINTR) {
@@ -110,7 +110,7 @@ WriteResult DescriptorStream::write(std::string_view bytes) {
       }
     }
     signals.discard_raised(error);
-    return {written, std::error_code(error, std::generic_category())};
+    return {written, static_cast<std::errc>(error)};
   }
   return {written, {}};
 }

@@ -7,8 +7,25 @@
 namespace platform::windows {
 namespace {
 
-std::error_code last_error() noexcept {
-  return {static_cast<int>(GetLastError()), std::system_category()};
+// The portable error nearest to what WriteFile failed with.
+std::errc last_error() noexcept {
+  switch (GetLastError()) {
+    case ERROR_BROKEN_PIPE:  // the reader has gone
+    case ERROR_NO_DATA:      // the pipe is being closed
+      return std::errc::broken_pipe;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return std::errc::no_space_on_device;
+    case ERROR_INVALID_HANDLE:
+      return std::errc::bad_file_descriptor;
+    case ERROR_ACCESS_DENIED:
+      return std::errc::permission_denied;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return std::errc::not_enough_memory;
+    default:
+      return std::errc::io_error;
+  }
 }
 
 // Windows has nothing to wait on until a pipe has room, so a write to a full
@@ -42,7 +59,7 @@ DWORD nonblocking_pipe_buffer(HANDLE handle) noexcept {
 
 WriteResult HandleStream::write(std::string_view bytes) {
   if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) {
-    return {0, std::error_code(ERROR_INVALID_HANDLE, std::system_category())};
+    return {0, std::errc::bad_file_descriptor};
   }
   std::size_t written = 0;
   // The most one WriteFile is asked to take; a pipe in non-blocking mode
@@ -67,7 +84,7 @@ WriteResult HandleStream::write(std::string_view bytes) {
     const DWORD buffer = nonblocking_pipe_buffer(handle_);
     if (buffer == 0) {
       // Nothing taken and no error: another call would fare no better.
-      return {written, std::make_error_code(std::errc::io_error)};
+      return {written, std::errc::io_error};
     }
     nonblocking_pipe = true;
     request_limit = buffer;
