@@ -300,26 +300,21 @@ TEST(DescriptorStream, ReportsTheErrorThatStoppedIt) {
   EXPECT_EQ(result.error, std::errc::no_space_on_device);
 }
 
-TEST(DescriptorStream, WriteThatTakesNothingIsAnError) {
-  // write(2) taking none of a non-empty line, with no error: trying again
-  // would fare no better, and success would hide the lost line.
-  Pipe pipe;
-  script_writes(pipe.writer(), {{0}});
-  const WriteResult result = DescriptorStream(pipe.writer()).write("15\n");
-  EXPECT_EQ(result.bytes_written, 0U);
-  EXPECT_EQ(result.error, std::errc::io_error);
-}
-
 TEST(DescriptorStream, GoesOnFromAPartialWrite) {
-  // Each script starts with a write(2) that takes the first two bytes of a
-  // six-byte line; what follows decides how the line ends.
+  // Each script but the first starts with a write(2) that takes the first two
+  // bytes of a six-byte line; what follows decides how the line ends. A write
+  // that takes nothing with no error is one: trying again would fare no
+  // better, and success would hide the lost line. With `poll_error`, the wait
+  // for room fails with it.
   struct Case {
     const char* name;
     std::initializer_list<WriteAnswer> script;
     WriteResult result;
+    int poll_error = 0;
   };
   constexpr std::errc none{};
   const Case cases[] = {
+      {"nothing", {{0}}, {0, std::errc::io_error}},
       {"the rest at once", {{2}}, {6, none}},
       {"the rest a byte at a time", {{2}, {1}, {1}, {1}, {1}}, {6, none}},
       {"interrupted, then the rest", {{2}, {-1, EINTR}}, {6, none}},
@@ -327,10 +322,15 @@ TEST(DescriptorStream, GoesOnFromAPartialWrite) {
       {"then nothing", {{2}, {0}}, {2, std::errc::io_error}},
       {"then an error", {{2}, {-1, EIO}}, {2, std::errc::io_error}},
       {"then no space", {{2}, {1}, {-1, ENOSPC}}, {3, std::errc::no_space_on_device}},
+      {"no room, then a failed wait",
+       {{2}, {-1, EAGAIN}},
+       {2, std::errc::not_enough_memory},
+       ENOMEM},
   };
   for (const Case& c : cases) {
     Pipe pipe;
     script_writes(pipe.writer(), c.script);
+    fail_next_poll(c.poll_error);
     const WriteResult result = DescriptorStream(pipe.writer()).write("15\n15\n");
     EXPECT_EQ(result.bytes_written, c.result.bytes_written) << c.name;
     EXPECT_EQ(result.error, c.result.error) << c.name;

@@ -1,5 +1,6 @@
 #include "system_call_faults.hpp"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ int scripted_descriptor = -1;
 std::size_t next_answer = 0;
 std::atomic<std::size_t> answers_left = 0;
 std::atomic<int> signal_mask_error = 0;
+std::atomic<int> poll_error = 0;
 
 }  // namespace
 
@@ -34,15 +36,15 @@ void script_writes(int descriptor, std::initializer_list<WriteAnswer> script) {
 
 void fail_next_signal_mask(int error) { signal_mask_error = error; }
 
+void fail_next_poll(int error) { poll_error = error; }
+
 extern "C" {
 
-ssize_t __real_write(int descriptor, const void* bytes,
-                     size_t size);  // NOLINT(*-reserved-identifier)
-int __real_pthread_sigmask(int how, const sigset_t* set,
-                           sigset_t* old);  // NOLINT(*-reserved-identifier)
+ssize_t __real_write(int descriptor, const void* bytes, size_t size);
+int __real_poll(pollfd* descriptors, nfds_t count, int timeout);
+int __real_pthread_sigmask(int how, const sigset_t* set, sigset_t* old);
 
-ssize_t __wrap_write(int descriptor, const void* bytes,
-                     size_t size) {  // NOLINT(*-reserved-identifier)
+ssize_t __wrap_write(int descriptor, const void* bytes, size_t size) {
   if (answers_left == 0 || descriptor != scripted_descriptor) {
     return __real_write(descriptor, bytes, size);
   }
@@ -55,8 +57,15 @@ ssize_t __wrap_write(int descriptor, const void* bytes,
   return answer.result;
 }
 
-int __wrap_pthread_sigmask(int how, const sigset_t* set,
-                           sigset_t* old) {  // NOLINT(*-reserved-identifier)
+int __wrap_poll(pollfd* descriptors, nfds_t count, int timeout) {
+  if (const int error = poll_error.exchange(0); error != 0) {
+    errno = error;
+    return -1;
+  }
+  return __real_poll(descriptors, count, timeout);
+}
+
+int __wrap_pthread_sigmask(int how, const sigset_t* set, sigset_t* old) {
   if (const int error = signal_mask_error.exchange(0); error != 0) {
     return error;
   }

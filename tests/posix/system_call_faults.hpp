@@ -1,7 +1,8 @@
 // Failures of the system calls the POSIX stream makes, on demand. The unit
-// tests are linked with --wrap=write and --wrap=pthread_sigmask (GNU ld and
-// lld), so each call to either, in the tests and in the stream alike, comes
-// here first and goes on to the system unless a fault is set for it.
+// tests are linked with --wrap=write, --wrap=poll and --wrap=pthread_sigmask
+// (GNU ld and lld), so each call to these, in the tests and in the stream
+// alike, comes here first and goes on to the system unless a fault is set
+// for it.
 
 #ifndef TESTS_POSIX_SYSTEM_CALL_FAULTS_HPP
 #define TESTS_POSIX_SYSTEM_CALL_FAULTS_HPP
@@ -25,5 +26,8 @@ void script_writes(int descriptor, std::initializer_list<WriteAnswer> script);
 
 // The next pthread_sigmask call fails with `error` and changes nothing.
 void fail_next_signal_mask(int error);
+
+// The next poll call, with `error` other than 0, fails with it at once.
+void fail_next_poll(int error);
 
 #endif  // TESTS_POSIX_SYSTEM_CALL_FAULTS_HPP

@@ -26,16 +26,29 @@ struct Pipe {
   // A buffer of `size` bytes, or the system's default for 0.
   explicit Pipe(DWORD size = 0) { EXPECT_NE(CreatePipe(&reader, &writer, nullptr, size), FALSE); }
 
-  // A named pipe created with no buffer: it reports a size of 0, and takes
-  // bytes only while a read waits for them. The writer is the server's end.
-  struct Unbuffered {};
-  explicit Pipe(Unbuffered /*unused*/) {
-    const auto name = "\\\\.\\pipe\\handle_stream_test." + std::to_string(GetCurrentProcessId());
-    writer = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0,
-                              0, nullptr);
-    EXPECT_NE(writer, INVALID_HANDLE_VALUE);
-    reader = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  // A named pipe with the buffers given: the server writes into its
+  // out-buffer and the client into the in-buffer. `writer` is the end
+  // `writer_end` names, and `reader` the other. With no buffers, the pipe
+  // reports a size of 0, and takes bytes only while a read waits for them.
+  struct Named {
+    DWORD out_buffer = 0;
+    DWORD in_buffer = 0;
+    enum End { server, client } writer_end = server;
+  };
+  explicit Pipe(Named shape) {
+    static int made = 0;
+    const auto name = "\\\\.\\pipe\\handle_stream_test." + std::to_string(GetCurrentProcessId()) +
+                      "." + std::to_string(++made);
+    HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                     1, shape.out_buffer, shape.in_buffer, 0, nullptr);
+    EXPECT_NE(server, INVALID_HANDLE_VALUE);
+    const bool client_writes = shape.writer_end == Named::client;
+    HANDLE client = CreateFileA(name.c_str(),
+                                client_writes ? GENERIC_WRITE | FILE_READ_ATTRIBUTES : GENERIC_READ,
+                                0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(client, INVALID_HANDLE_VALUE);
+    writer = client_writes ? client : server;
+    reader = client_writes ? server : client;
   }
   ~Pipe() {
     close_reader();
@@ -252,12 +265,14 @@ class NonBlockingPipeWrite {
   static constexpr DWORD pipe_buffer = 1024;
   static constexpr auto time_limit = std::chrono::seconds(20);
 
-  // The pipe's buffer: `pipe_buffer` bytes, or none at all.
-  enum class Buffer { small, none };
+  // On a pipe from CreatePipe with a buffer of `pipe_buffer` bytes.
+  explicit NonBlockingPipeWrite(std::string bytes)
+      : NonBlockingPipeWrite(std::move(bytes), [] { return Pipe(pipe_buffer); }) {}
 
-  explicit NonBlockingPipeWrite(std::string bytes, Buffer buffer = Buffer::small)
-      : pipe_(buffer == Buffer::none ? Pipe(Pipe::Unbuffered{}) : Pipe(pipe_buffer)),
-        bytes_(std::move(bytes)) {
+  // On the pipe that `make_pipe()` gives.
+  template <typename MakePipe>
+  NonBlockingPipeWrite(std::string bytes, MakePipe make_pipe)
+      : pipe_(make_pipe()), bytes_(std::move(bytes)) {
     pipe_.writer_nowait();
     writer_ = std::thread([this] {
       const double cpu_before = thread_cpu_seconds();
@@ -355,7 +370,7 @@ TEST(HandleStream, WaitsForRoomInASmallNonBlockingPipe) {
 TEST(HandleStream, WaitsOnANonBlockingPipeWithNoBuffer) {
   // The pipe reports no size, and takes nothing until a read waits.
   const std::string bytes = numbered_bytes(4 * NonBlockingPipeWrite::pipe_buffer + 5);
-  NonBlockingPipeWrite write(bytes, NonBlockingPipeWrite::Buffer::none);
+  NonBlockingPipeWrite write(bytes, [] { return Pipe(Pipe::Named{}); });
   Sleep(100);
   write.read_waiting(bytes.size());
   const WriteResult result = write.finish();
@@ -363,6 +378,47 @@ TEST(HandleStream, WaitsOnANonBlockingPipeWithNoBuffer) {
   EXPECT_EQ(result.error, std::errc{}) << std::make_error_code(result.error).message();
   EXPECT_EQ(result.bytes_written, bytes.size());
   EXPECT_TRUE(write.received() == bytes) << "the bytes that arrived differ from those written";
+}
+
+TEST(HandleStream, AsksEachEndOfANamedPipeForNoMoreThanItsOwnBuffer) {
+  // Each end writes into a buffer of its own, smaller than the line, while
+  // the other end's is large: a request sized by the wrong one never fits.
+  const struct {
+    const char* name;
+    Pipe::Named shape;
+  } cases[] = {
+      {"the server's end", {1, 65536, Pipe::Named::server}},
+      {"the client's end", {65536, 1, Pipe::Named::client}},
+      {"the server's end, two bytes", {2, 65536, Pipe::Named::server}},
+      {"the client's end, two bytes", {65536, 2, Pipe::Named::client}},
+  };
+  const std::string bytes = numbered_bytes(50);
+  for (const auto& [name, shape] : cases) {
+    NonBlockingPipeWrite write(bytes, [shape = shape] { return Pipe(shape); });
+    write.read_slowly(bytes.size());
+    const WriteResult result = write.finish();
+    EXPECT_EQ(result.error, std::errc{}) << name;
+    EXPECT_EQ(result.bytes_written, bytes.size()) << name;
+    EXPECT_EQ(write.received(), bytes) << name;
+  }
+}
+
+TEST(HandleStream, WaitsOnAPipeWhoseQueriesAreRefused) {
+  // A handle without the right to read a pipe's attributes (a server's end
+  // made PIPE_ACCESS_OUTBOUND, say) cannot learn its mode or its size. A
+  // write that finds no room is then waited out all the same, asking for no
+  // more than a pipe of 4096 bytes, CreatePipe's default, holds: this one
+  // holds exactly that, so a larger request would never fit.
+  const std::string bytes = numbered_bytes(3 * 4096 + 5);
+  for (const bool state_too : {true, false}) {
+    const PipeQueriesRefused refused(state_too);
+    NonBlockingPipeWrite write(bytes, [] { return Pipe(4096); });
+    write.read_slowly(bytes.size());
+    const WriteResult result = write.finish();
+    EXPECT_EQ(result.error, std::errc{}) << "state refused too: " << state_too;
+    EXPECT_EQ(result.bytes_written, bytes.size()) << "state refused too: " << state_too;
+    EXPECT_TRUE(write.received() == bytes) << "state refused too: " << state_too;
+  }
 }
 
 TEST(HandleStream, TheWaitSleeps) {

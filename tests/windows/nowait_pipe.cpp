@@ -1,9 +1,16 @@
 // Starts a program with its standard output a pipe in non-blocking mode
 // (PIPE_NOWAIT), as a parent that wants POSIX-like pipes may set it, with
 // only ROOM bytes free when the program starts; the rest of the pipe's
-// buffer holds filler. After a pause it drains the pipe.
+// buffer holds filler. After a pause it drains the pipe, never with a read
+// that waits for bytes. The pipe is one of
+//   anonymous  a pipe from CreatePipe, of 4096 bytes;
+//   client     the client's end of a named pipe whose in-buffer, which the
+//              client writes into, is 1 byte, and whose out-buffer is 64 KiB;
+//   outbound   the server's end of a named pipe made PIPE_ACCESS_OUTBOUND,
+//              4096 bytes each way: a write-only handle, on which the pipe's
+//              mode and size cannot be read.
 //
-//   nowait_pipe ROOM PROGRAM
+//   nowait_pipe PIPE ROOM PROGRAM
 //
 // What arrived after the filler goes to standard output; the program's
 // standard error is this one's. The exit status is the program's, or 1 with
@@ -20,6 +27,11 @@ namespace {
 
 constexpr DWORD pipe_buffer = 4096;
 constexpr DWORD pause_ms = 500;
+
+struct Ends {
+  HANDLE reader;
+  HANDLE writer;  // inheritable, for the program
+};
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "nowait_pipe: %s (error %lu)\n", what, GetLastError());
@@ -51,16 +63,56 @@ std::size_t fill(HANDLE writer) {
   return filled;
 }
 
+// Reads what is there, a piece at a time with a pause between, until `most`
+// bytes have come or the pipe has ended: no read waits for bytes, as a
+// reader that polls would not.
 std::string read_all(HANDLE reader, std::size_t most) {
   std::string bytes;
   char chunk[4096];
-  DWORD count = 0;
-  while (bytes.size() < most &&
-         ReadFile(reader, chunk, static_cast<DWORD>(std::min(sizeof chunk, most - bytes.size())),
-                  &count, nullptr) != FALSE) {
-    bytes.append(chunk, count);
+  while (bytes.size() < most) {
+    DWORD available = 0;
+    if (PeekNamedPipe(reader, nullptr, 0, nullptr, &available, nullptr) == FALSE) {
+      break;  // every writer has gone, and nothing is left
+    }
+    DWORD count = 0;
+    const auto wanted = static_cast<DWORD>(
+        std::min({sizeof chunk, most - bytes.size(), static_cast<std::size_t>(available)}));
+    if (wanted == 0) {
+      Sleep(1);
+    } else if (ReadFile(reader, chunk, wanted, &count, nullptr) != FALSE) {
+      bytes.append(chunk, count);
+    }
   }
   return bytes;
+}
+
+Ends make_pipe(const std::string& kind) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Ends ends{};
+  if (kind == "anonymous") {
+    if (CreatePipe(&ends.reader, &ends.writer, &inherit, pipe_buffer) == FALSE ||
+        SetHandleInformation(ends.reader, HANDLE_FLAG_INHERIT, 0) == FALSE) {
+      fail("could not make the pipe");
+    }
+    return ends;
+  }
+  const std::string name = "\\\\.\\pipe\\nowait_pipe." + std::to_string(GetCurrentProcessId());
+  if (kind == "client") {
+    ends.reader = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                   65536, 1, 0, nullptr);
+    ends.writer = CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+  } else if (kind == "outbound") {
+    ends.writer = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                   1, pipe_buffer, pipe_buffer, 0, &inherit);
+    ends.reader = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  } else {
+    fail("no such kind of pipe");
+  }
+  if (ends.reader == INVALID_HANDLE_VALUE || ends.writer == INVALID_HANDLE_VALUE) {
+    fail("could not make the named pipe");
+  }
+  return ends;
 }
 
 HANDLE inheritable(HANDLE handle) {
@@ -75,19 +127,14 @@ HANDLE inheritable(HANDLE handle) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: nowait_pipe ROOM PROGRAM\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: nowait_pipe PIPE ROOM PROGRAM\n");
     return 1;
   }
-  const std::size_t room = std::strtoul(argv[1], nullptr, 10);
+  const auto [reader, writer] = make_pipe(argv[1]);
+  const std::size_t room = std::strtoul(argv[2], nullptr, 10);
+  const char* const program = argv[3];
 
-  HANDLE reader = nullptr;
-  HANDLE writer = nullptr;
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  if (CreatePipe(&reader, &writer, &inherit, pipe_buffer) == FALSE ||
-      SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0) == FALSE) {
-    fail("could not make the pipe");
-  }
   DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
   if (SetNamedPipeHandleState(writer, &mode, nullptr, nullptr) == FALSE) {
     fail("could not put the pipe in non-blocking mode");
@@ -105,9 +152,9 @@ int main(int argc, char** argv) {
   startup.hStdInput = inheritable(GetStdHandle(STD_INPUT_HANDLE));
   startup.hStdOutput = writer;
   startup.hStdError = inheritable(GetStdHandle(STD_ERROR_HANDLE));
-  std::string command_line = std::string("\"") + argv[2] + "\"";
+  std::string command_line = std::string("\"") + program + "\"";
   PROCESS_INFORMATION process{};
-  if (CreateProcessA(argv[2], command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+  if (CreateProcessA(program, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                      &startup, &process) == FALSE) {
     fail("could not start the program");
   }

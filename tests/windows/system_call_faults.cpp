@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdlib>
 
-// The import address table's slot for WriteFile, which the import library
-// names.
-extern "C" void* __imp_WriteFile;  // NOLINT(*-reserved-identifier)
+// The import address table's slots, which the import library names.
+extern "C" void* __imp_WriteFile;
+extern "C" void* __imp_GetNamedPipeInfo;
+extern "C" void* __imp_GetNamedPipeHandleStateA;
 
 namespace {
 
@@ -37,9 +38,21 @@ BOOL WINAPI scripted_write_file(HANDLE handle, LPCVOID bytes, DWORD size, LPDWOR
   return TRUE;
 }
 
-// Puts `function` in the slot and gives what was there.
-void* swap_import(void* function) {
-  void** slot = &__imp_WriteFile;
+BOOL WINAPI refused_pipe_info(HANDLE /*pipe*/, LPDWORD /*flags*/, LPDWORD /*out_buffer*/,
+                              LPDWORD /*in_buffer*/, LPDWORD /*instances*/) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
+BOOL WINAPI refused_pipe_state(HANDLE /*pipe*/, LPDWORD /*state*/, LPDWORD /*instances*/,
+                               LPDWORD /*count*/, LPDWORD /*timeout*/, LPSTR /*user*/,
+                               DWORD /*user_size*/) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
+// Puts `function` in `slot` and gives what was there.
+void* swap_import(void** slot, void* function) {
   DWORD protection = 0;
   if (VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection) == FALSE) {
     std::abort();
@@ -61,11 +74,26 @@ WriteFileScript::WriteFileScript(HANDLE handle, std::initializer_list<WriteFileA
   next_answer = 0;
   answers_left = script.size();
   system_write_file = reinterpret_cast<WriteFileFunction>(
-      swap_import(reinterpret_cast<void*>(&scripted_write_file)));
+      swap_import(&__imp_WriteFile, reinterpret_cast<void*>(&scripted_write_file)));
 }
 
 WriteFileScript::~WriteFileScript() {
-  swap_import(reinterpret_cast<void*>(system_write_file));
+  swap_import(&__imp_WriteFile, reinterpret_cast<void*>(system_write_file));
   system_write_file = nullptr;
   answers_left = 0;
+}
+
+PipeQueriesRefused::PipeQueriesRefused(bool state_too)
+    : info_(swap_import(&__imp_GetNamedPipeInfo, reinterpret_cast<void*>(&refused_pipe_info))) {
+  if (state_too) {
+    state_ =
+        swap_import(&__imp_GetNamedPipeHandleStateA, reinterpret_cast<void*>(&refused_pipe_state));
+  }
+}
+
+PipeQueriesRefused::~PipeQueriesRefused() {
+  swap_import(&__imp_GetNamedPipeInfo, info_);
+  if (state_ != nullptr) {
+    swap_import(&__imp_GetNamedPipeHandleStateA, state_);
+  }
 }

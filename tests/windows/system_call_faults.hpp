@@ -1,8 +1,9 @@
-// Failures of WriteFile on demand, for the Windows stream's tests. While a
+// Failures of the system calls the Windows stream makes, on demand. While a
 // WriteFileScript lives, the test program's import of WriteFile (its slot in
 // the import address table, `__imp_WriteFile`, through which the stream and
 // the tests alike call it) leads here first; writes to other handles, and
-// those after the script's last answer, go on to the system.
+// those after the script's last answer, go on to the system. The pipe
+// queries are refused in the same way while a PipeQueriesRefused lives.
 
 #ifndef TESTS_WINDOWS_SYSTEM_CALL_FAULTS_HPP
 #define TESTS_WINDOWS_SYSTEM_CALL_FAULTS_HPP
@@ -28,6 +29,21 @@ class WriteFileScript {
   ~WriteFileScript();
   WriteFileScript(const WriteFileScript&) = delete;
   WriteFileScript& operator=(const WriteFileScript&) = delete;
+};
+
+// While one lives, GetNamedPipeInfo, and with `state_too` also
+// GetNamedPipeHandleState, fail with ERROR_ACCESS_DENIED for every handle,
+// as they do for a handle opened without FILE_READ_ATTRIBUTES.
+class PipeQueriesRefused {
+ public:
+  explicit PipeQueriesRefused(bool state_too);
+  ~PipeQueriesRefused();
+  PipeQueriesRefused(const PipeQueriesRefused&) = delete;
+  PipeQueriesRefused& operator=(const PipeQueriesRefused&) = delete;
+
+ private:
+  void* info_;
+  void* state_ = nullptr;
 };
 
 #endif  // TESTS_WINDOWS_SYSTEM_CALL_FAULTS_HPP

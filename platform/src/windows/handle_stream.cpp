@@ -34,25 +34,37 @@ std::errc last_error() noexcept {
 // about 16 ms), so a long wait costs one short wake-up a tick, not a core.
 constexpr DWORD pipe_retry_ms = 1;
 
-// What a pipe is taken to hold when it does not say: the buffer CreatePipe
-// gives when asked for none.
+// What a pipe is taken to hold when it does not say, or says 0: the buffer
+// CreatePipe gives when asked for none.
 constexpr DWORD default_pipe_buffer = 4096;
 
-// The most that `handle` can take in one WriteFile if it is a pipe in
-// non-blocking mode (PIPE_NOWAIT), or 0 if it is anything else. Such a pipe
-// takes nothing of a request that does not fit, and one larger than its
-// buffer never fits.
+// Called when a WriteFile on `handle` succeeded but took nothing of a
+// non-empty request. Gives 0 if `handle` is not a pipe in non-blocking mode
+// (PIPE_NOWAIT), where that means no write will fare better; otherwise the
+// most one WriteFile should ask of it, the buffer its own end writes into:
+// such a pipe takes nothing of a request that does not fit, and one larger
+// than that buffer never fits. A server's writes go into the out-buffer and
+// a client's into the in-buffer; GetNamedPipeInfo gives both at either end.
 DWORD nonblocking_pipe_buffer(HANDLE handle) noexcept {
   DWORD state = 0;
-  if (GetNamedPipeHandleState(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) == FALSE ||
-      (state & PIPE_NOWAIT) == 0) {
+  if (GetNamedPipeHandleState(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) != FALSE) {
+    if ((state & PIPE_NOWAIT) == 0) {
+      return 0;
+    }
+  } else if (GetFileType(handle) != FILE_TYPE_PIPE) {
     return 0;
   }
-  DWORD size = 0;
-  if (GetNamedPipeInfo(handle, nullptr, &size, nullptr, nullptr) == FALSE || size == 0) {
+  // A pipe whose state cannot be read (a write-only handle lacks the right
+  // to read it) is in non-blocking mode: a blocking pipe never succeeds
+  // having taken nothing.
+  DWORD flags = 0;
+  DWORD out_buffer = 0;
+  DWORD in_buffer = 0;
+  if (GetNamedPipeInfo(handle, &flags, &out_buffer, &in_buffer, nullptr) == FALSE) {
     return default_pipe_buffer;
   }
-  return size;
+  const DWORD own_buffer = (flags & PIPE_SERVER_END) != 0 ? out_buffer : in_buffer;
+  return own_buffer == 0 ? default_pipe_buffer : own_buffer;
 }
 
 }  // namespace
