@@ -1,19 +1,9 @@
 # Read by CPack once for each generator.
 
-# Time stamps come from the commit, so that two builds of it give the same
-# bytes: SOURCE_DATE_EPOCH if the caller set it, else the time of the last
-# commit, else (sources without git) the date of the newest CHANGELOG.md
-# entry, at midnight UTC.
+# Every time stamp is the release's (see release.cmake), unless the caller
+# set SOURCE_DATE_EPOCH.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C ${CPACK_FIFTEEN_SOURCE_DIR} log -1 --format=%ct
-    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR epoch STREQUAL "")
-    file(STRINGS ${CPACK_FIFTEEN_SOURCE_DIR}/CHANGELOG.md entry REGEX "^## " LIMIT_COUNT 1)
-    string(REGEX MATCH "[0-9]+-[0-9]+-[0-9]+" day "${entry}")
-    execute_process(COMMAND date -u -d ${day} +%s
-      OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  endif()
-  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  set(ENV{SOURCE_DATE_EPOCH} ${CPACK_FIFTEEN_RELEASE_EPOCH})
 endif()
 
 # Each package takes the program of its system and the documents in the

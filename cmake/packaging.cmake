@@ -65,12 +65,12 @@ endif()
 # where the time stamps come from, are picked per generator in
 # package_each.cmake.
 set(CPACK_FIFTEEN_BUILD_DIR ${CMAKE_BINARY_DIR})
-set(CPACK_FIFTEEN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_FIFTEEN_RELEASE_EPOCH ${FIFTEEN_RELEASE_EPOCH})
 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_each.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_staged.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_deb_modes.cmake
-  ${CMAKE_CURRENT_LIST_DIR}/package_checksums.cmake)
+  ${CMAKE_CURRENT_LIST_DIR}/package_checksums.cmake ${CMAKE_CURRENT_LIST_DIR}/package_owner_note.cmake)
 include(CPack)
 
 # Packages of the programs before this build are out of date: each build
