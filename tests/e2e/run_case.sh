@@ -53,7 +53,9 @@ run() {
 }
 
 expect_clean_end() {
-  ((status == 0)) || fail "exit status $status"
+  # What was written to standard error goes with a bad status too: under an
+  # emulator it is where the emulator says why it failed.
+  ((status == 0)) || fail "exit status $status; standard error: [$(head -c 500 "$err")]"
   [[ ! -s $err ]] || fail "wrote to standard error: $(head -c 500 "$err")"
 }
 
