@@ -4,10 +4,7 @@
 # order (bytewise, as `LC_ALL=C sort` orders). Each build of the programs
 # removes the packages that an earlier one listed (package_outdated.cmake),
 # so a line whose package is still there is of this build.
-set(directory ${CPACK_PACKAGE_DIRECTORY})
-if(CPACK_OUTPUT_FILE_PREFIX)
-  set(directory ${CPACK_OUTPUT_FILE_PREFIX})
-endif()
+set(directory ${CPACK_FIFTEEN_PACKAGE_DIR})
 set(sums ${directory}/SHA256SUMS)
 
 # Each package's name, and its hash in a variable named after it.

@@ -12,39 +12,89 @@
 # so a build with FIFTEEN_PACKAGE_WINDOWS or FIFTEEN_PACKAGE_ARM64 also
 # cross-builds that program, in <build>/windows or <build>/arm64. The aarch64
 # packages are a second CPack run, with CPACK_FIFTEEN_PROCESSOR=aarch64.
-option(FIFTEEN_PACKAGE_WINDOWS "Cross-build the Windows program for the zip package" OFF)
-option(FIFTEEN_PACKAGE_ARM64 "Cross-build the aarch64 program for its packages" OFF)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VENDOR "The fifteen developers")
 set(CPACK_PACKAGE_CONTACT "The fifteen developers <developers@fifteen.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION "A console program that writes the number fifteen twice:
 first from a signed 64-bit integer, then from a double, one line each. It
-always ends with exit status 0. Under the ${FIFTEEN_LICENSE} licence.")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+always ends with exit status 0. Under the MIT licence.")
 set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ DEB)
 
-# The program is linked statically: the package depends on nothing.
+# The .deb named as Debian names packages (name_version_architecture.deb);
+# it depends on nothing, as the program is linked statically.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
-# Cross-builds the program alone in <build>/NAME with the toolchain file
-# cmake/TOOLCHAIN, as a release build with the further cache settings given.
-function(fifteen_cross_build name toolchain)
+# The cache settings and toolchain of the configure preset NAME in
+# CMakePresets.json, its parents' included, as -D arguments in OUT: the
+# cross builds below are configured as their workflows are, so that they
+# give the same programs.
+function(fifteen_preset_arguments name out)
+  file(READ ${PROJECT_SOURCE_DIR}/CMakePresets.json presets)
+  string(JSON count LENGTH "${presets}" configurePresets)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON preset GET "${presets}" configurePresets ${i})
+    string(JSON preset_name GET "${preset}" name)
+    if(preset_name STREQUAL name)
+      break()
+    endif()
+    set(preset "")
+  endforeach()
+  if(preset STREQUAL "")
+    message(FATAL_ERROR "CMakePresets.json has no configure preset ${name}")
+  endif()
+  set(arguments)
+  string(JSON parents ERROR_VARIABLE none GET "${preset}" inherits)
+  string(JSON parents_type ERROR_VARIABLE none TYPE "${preset}" inherits)
+  if(parents_type STREQUAL "ARRAY")
+    string(JSON parent_count LENGTH "${preset}" inherits)
+    math(EXPR parent_last "${parent_count} - 1")
+    set(list)
+    foreach(j RANGE ${parent_last})
+      string(JSON parent GET "${preset}" inherits ${j})
+      list(APPEND list ${parent})
+    endforeach()
+    set(parents ${list})
+  elseif(NOT parents_type STREQUAL "STRING")
+    set(parents)
+  endif()
+  # A preset's own settings win over its parents', and an earlier parent's
+  # over a later one's; CMake takes the last -D given, so they go last.
+  list(REVERSE parents)
+  foreach(parent IN LISTS parents)
+    fifteen_preset_arguments(${parent} inherited)
+    list(APPEND arguments ${inherited})
+  endforeach()
+  string(JSON toolchain ERROR_VARIABLE none GET "${preset}" toolchainFile)
+  if(NOT toolchain MATCHES "NOTFOUND$")
+    string(REPLACE "\${sourceDir}" "${PROJECT_SOURCE_DIR}" toolchain "${toolchain}")
+    list(APPEND arguments -DCMAKE_TOOLCHAIN_FILE=${toolchain})
+  endif()
+  string(JSON variable_count ERROR_VARIABLE none LENGTH "${preset}" cacheVariables)
+  if(variable_count GREATER 0)
+    math(EXPR variable_last "${variable_count} - 1")
+    foreach(j RANGE ${variable_last})
+      string(JSON variable MEMBER "${preset}" cacheVariables ${j})
+      string(JSON value GET "${preset}" cacheVariables ${variable})
+      list(APPEND arguments -D${variable}=${value})
+    endforeach()
+  endif()
+  set(${out} ${arguments} PARENT_SCOPE)
+endfunction()
+
+# Cross-builds the program alone in <build>/PRESET, configured as the
+# configure preset PRESET is, without its tests.
+function(fifteen_cross_build preset)
   include(ExternalProject)
-  ExternalProject_Add(${name}_program
+  fifteen_preset_arguments(${preset} arguments)
+  ExternalProject_Add(${preset}_program
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
-    CMAKE_ARGS
-      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${toolchain}
-      -DCMAKE_BUILD_TYPE=Release
-      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-      -DBUILD_TESTING=OFF
-      ${ARGN}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/${preset}
+    CMAKE_ARGS ${arguments} -DBUILD_TESTING=OFF
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target fifteen
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
@@ -52,20 +102,23 @@ function(fifteen_cross_build name toolchain)
 endfunction()
 
 if(FIFTEEN_PACKAGE_WINDOWS)
-  fifteen_cross_build(windows mingw-w64-x86_64.cmake)
+  fifteen_cross_build(windows)
   list(APPEND CPACK_GENERATOR ZIP)
 endif()
 if(FIFTEEN_PACKAGE_ARM64)
-  # Built as the arm64 preset builds it, so that it gives the same bytes.
-  fifteen_cross_build(arm64 aarch64-linux-gnu.cmake
-    -DFIFTEEN_STATIC=ON -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON)
+  fifteen_cross_build(arm64)
 endif()
 
 # What goes into each package, by component (see doc/CMakeLists.txt), and
 # where the time stamps come from, are picked per generator in
-# package_each.cmake.
+# package_each.cmake. The packages go to CPACK_OUTPUT_FILE_PREFIX if it is
+# set, else to the build folder.
 set(CPACK_FIFTEEN_BUILD_DIR ${CMAKE_BINARY_DIR})
 set(CPACK_FIFTEEN_RELEASE_EPOCH ${FIFTEEN_RELEASE_EPOCH})
+set(CPACK_FIFTEEN_PACKAGE_DIR ${CMAKE_BINARY_DIR})
+if(CPACK_OUTPUT_FILE_PREFIX)
+  set(CPACK_FIFTEEN_PACKAGE_DIR ${CPACK_OUTPUT_FILE_PREFIX})
+endif()
 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_each.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_staged.cmake)
@@ -76,11 +129,7 @@ include(CPack)
 # Packages of the programs before this build are out of date: each build
 # removes those that SHA256SUMS lists, so that what CPack writes next is
 # listed alone.
-set(package_directory ${CMAKE_BINARY_DIR})
-if(CPACK_OUTPUT_FILE_PREFIX)
-  set(package_directory ${CPACK_OUTPUT_FILE_PREFIX})
-endif()
 add_custom_target(outdated_packages ALL
-  COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${package_directory}
+  COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${CPACK_FIFTEEN_PACKAGE_DIR}
     -P ${CMAKE_CURRENT_LIST_DIR}/package_outdated.cmake
   VERBATIM)
