@@ -67,7 +67,12 @@ TEST(Println, FormsTheWholeLineInOneWrite) {
       {{}, "\n"},
       {{-3, 0.25, 1e6}, "-3 0.25 1e+06\n"},
       {{std::numeric_limits<std::int64_t>::min(), -0.0, 1e-5}, "-9223372036854775808 -0 1e-05\n"},
-      // Too long for the stack: formed on the heap.
+      // Twenty-one values of the longest form, the fewest that do not fit in
+      // the room kept on the stack, and more: formed on the heap.
+      {{longest, longest, longest, longest, longest, longest, longest,
+        longest, longest, longest, longest, longest, longest, longest,
+        longest, longest, longest, longest, longest, longest, longest},
+       line_of(longest_text, 21)},
       {{int_min, longest, neg_max, neg_digits, longest, neg_max, neg_digits,
         int_min, longest, neg_max, neg_digits, longest, neg_max, neg_digits,
         int_min, longest, neg_max, neg_digits, longest, neg_max, neg_digits,
@@ -112,23 +117,6 @@ TEST(Println, LineOfAFewHundredBytesNeedsNoHeap) {
   EXPECT_EQ(allocations_so_far() - before, 0);
   EXPECT_EQ(out.calls, 1);
   EXPECT_EQ(out.length, 20 * (longest_text.size() + 1));
-}
-
-TEST(Println, LongerLineStillGoesOutInOneWrite) {
-  // Twenty-one values of the longest form are the fewest that do not fit in
-  // the room kept on the stack.
-  std::string expected;
-  for (int i = 0; i < 21; ++i) {
-    expected.append(longest_text).append(" ");
-  }
-  expected.back() = '\n';
-
-  RecordingStream out;
-  println(out, {longest, longest, longest, longest, longest, longest, longest,
-                longest, longest, longest, longest, longest, longest, longest,
-                longest, longest, longest, longest, longest, longest, longest});
-  ASSERT_EQ(out.writes.size(), 1U);
-  EXPECT_EQ(out.writes[0], expected);
 }
 
 TEST(Println, LineWithoutMemoryWritesNothing) {

@@ -3,6 +3,7 @@
 #include <dragonbox/dragonbox.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -34,9 +35,9 @@ char* write_exponent(char* out, int e) noexcept {
 // `scale` (the shortest significant digits that read back as the value, as
 // Dragonbox gives them, with no trailing zeros) in plain or exponent notation.
 char* write_decimal(char* out, std::uint64_t significand, int scale) noexcept {
-  char digits[20];  // at most 17 are needed
-  char* const first = digits;
-  char* const end = std::to_chars(first, first + sizeof digits, significand).ptr;
+  std::array<char, 20> digits;  // at most 17 are needed
+  char* const first = digits.data();
+  char* const end = std::to_chars(first, first + digits.size(), significand).ptr;
   const auto count = static_cast<int>(end - first);
   // The decimal exponent of the leading digit.
   const int e = scale + count - 1;

@@ -84,7 +84,8 @@ class Value {
       : Value(static_cast<std::int64_t>(value)) {}
 
   [[nodiscard]] constexpr Kind kind() const noexcept { return kind_; }
-  // Only meaningful for the value's own kind.
+  // `integer()` only when `kind()` is `Kind::integer`, and `floating()` only
+  // when it is `Kind::floating`: reading the other member is undefined.
   [[nodiscard]] constexpr std::int64_t integer() const noexcept { return integer_; }
   [[nodiscard]] constexpr double floating() const noexcept { return floating_; }
 

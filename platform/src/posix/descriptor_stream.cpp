@@ -27,9 +27,9 @@ constexpr int signal_raised_by(int error) noexcept {
 // socket whose reader has gone) and SIGXFSZ along with EFBIG (a file at the
 // process's file-size limit). While this guard lives, both are blocked in the
 // calling thread, so such a signal only becomes pending, and `discard_raised`
-// takes it back. A signal the thread had already blocked is the caller's to
+// discards it. A signal the thread had already blocked is the caller's to
 // handle, and is left alone. Should the system refuse to block them, the
-// thread's mask is left as it was, and nothing is taken back.
+// thread's mask is left as it was, and nothing is discarded.
 class WriteSignalsBlocked {
  public:
   WriteSignalsBlocked() noexcept {
@@ -85,6 +85,9 @@ int wait_until_writable(int descriptor) noexcept {
 
 }  // namespace
 
+// Goes on after a signal interrupts a write or the system takes only part of
+// the bytes, waits when a non-blocking descriptor has no room (as a blocking
+// one would), and stops at the first error.
 WriteResult DescriptorStream::write(std::string_view bytes) {
   const WriteSignalsBlocked signals;
   std::size_t written = 0;

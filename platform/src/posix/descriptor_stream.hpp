@@ -7,13 +7,8 @@
 
 namespace platform::posix {
 
-// Writes to a file descriptor it does not own. A write goes on after a signal
-// interrupts it or the system takes only part of the bytes, waits when a
-// non-blocking descriptor has no room (as a blocking one would), and stops at
-// the first error. A failed write that would raise SIGPIPE (a pipe whose
-// reader has gone) or SIGXFSZ (a file at the file-size limit) gives its error
-// and no signal: both are blocked in the writing thread while it writes, and
-// one the write raised is taken back before the thread's mask is restored.
+// Writes to a file descriptor it does not own, with write(2), as print.hpp
+// says of standard_output(); descriptor_stream.cpp says how.
 class DescriptorStream final : public OutputStream {
  public:
   constexpr explicit DescriptorStream(int descriptor) noexcept : descriptor_(descriptor) {}

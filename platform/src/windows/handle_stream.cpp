@@ -69,6 +69,11 @@ DWORD nonblocking_pipe_buffer(HANDLE handle) noexcept {
 
 }  // namespace
 
+// Goes on when the system takes only part of the bytes, and stops at the
+// first error. On a pipe in non-blocking mode (PIPE_NOWAIT, which a parent may
+// have set on the pipe it shares), a write that finds no room sleeps and
+// tries again, as a blocking pipe would wait. A missing handle (null or
+// INVALID_HANDLE_VALUE) gives bad_file_descriptor.
 WriteResult HandleStream::write(std::string_view bytes) {
   if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) {
     return {0, std::errc::bad_file_descriptor};
