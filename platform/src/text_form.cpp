@@ -3,7 +3,6 @@
 #include <dragonbox/dragonbox.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -34,37 +33,44 @@ char* write_exponent(char* out, int e) noexcept {
 // Writes a positive, finite double as `significand` times ten to the power
 // `scale` (the shortest significant digits that read back as the value, as
 // Dragonbox gives them, with no trailing zeros) in plain or exponent notation.
+// The digits are written once, where most of them belong, and the few that
+// do not are moved.
 char* write_decimal(char* out, std::uint64_t significand, int scale) noexcept {
-  std::array<char, 20> digits;  // at most 17 are needed
-  char* const first = digits.data();
-  char* const end = std::to_chars(first, first + digits.size(), significand).ptr;
+  // Room for 17 digits, the most a double needs, after one for the point.
+  char* const first = out + 1;
+  char* const end = std::to_chars(first, first + 17, significand).ptr;
   const auto count = static_cast<int>(end - first);
   // The decimal exponent of the leading digit.
   const int e = scale + count - 1;
 
   if (e < -4 || e > 5) {
-    *out++ = *first;
-    if (count > 1) {
-      *out++ = '.';
-      out = std::copy(first + 1, end, out);
+    // d.ddde+XX: the leading digit goes before the point.
+    out[0] = *first;
+    if (count == 1) {
+      return write_exponent(out + 1, e);
     }
-    return write_exponent(out, e);
+    out[1] = '.';
+    return write_exponent(end, e);
   }
   if (e < 0) {
-    // 0.000ddd
+    // 0.000ddd: the digits go after the point and the zeros.
+    const int zeros = -e - 1;
+    std::copy_backward(first, end, end + 1 + zeros);
     out = write_string(out, "0.");
-    out = std::fill_n(out, -e - 1, '0');
-    return std::copy(first, end, out);
+    std::fill_n(out, zeros, '0');
+    return end + 1 + zeros;
   }
+  // The digits go where they stand, from the start.
+  std::copy(first, end, out);
   if (scale >= 0) {
     // ddd000: the point would lie past the last digit, so none is written.
-    out = std::copy(first, end, out);
-    return std::fill_n(out, scale, '0');
+    return std::fill_n(end - 1, scale, '0');
   }
-  // ddd.ddd
-  out = std::copy(first, first + e + 1, out);
-  *out++ = '.';
-  return std::copy(first + e + 1, end, out);
+  // ddd.ddd: the digits after the point move one place along to make room.
+  char* const point = out + e + 1;
+  std::copy_backward(point, end - 1, end);
+  *point = '.';
+  return end;
 }
 
 char* write_double(char* out, double value) noexcept {
