@@ -10,8 +10,11 @@ namespace {
 std::atomic<std::int64_t> allocations{0};
 std::atomic<bool> fail_next{false};
 
+// What operator new gives: malloc's memory, and some for a size of 0 too.
+void* allocate(std::size_t size) noexcept { return std::malloc(size == 0 ? 1 : size); }
+
 void* allocate_or_throw(std::size_t size) {
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
+  if (void* p = allocate(size)) {
     return p;
   }
   throw std::bad_alloc();
@@ -44,10 +47,10 @@ void* __wrap_malloc(std::size_t size) {
 void* operator new(std::size_t size) { return allocate_or_throw(size); }
 void* operator new[](std::size_t size) { return allocate_or_throw(size); }
 void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-  return std::malloc(size == 0 ? 1 : size);
+  return allocate(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-  return std::malloc(size == 0 ? 1 : size);
+  return allocate(size);
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
