@@ -171,6 +171,22 @@ void take_back_and_unblock(int signal) {
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// Blocks `signal` in the calling thread for its lifetime, then takes it back
+// and unblocks it, whether the test passed or not.
+class BlockedSignal {
+ public:
+  explicit BlockedSignal(int signal) : signal_(signal) {
+    const sigset_t set = only(signal);
+    EXPECT_EQ(pthread_sigmask(SIG_BLOCK, &set, nullptr), 0);
+  }
+  ~BlockedSignal() { take_back_and_unblock(signal_); }
+  BlockedSignal(const BlockedSignal&) = delete;
+  BlockedSignal& operator=(const BlockedSignal&) = delete;
+
+ private:
+  int signal_;
+};
+
 // A write that fails and, left to the system, would raise a signal whose
 // default action ends the process: to a pipe whose reader has gone, and to a
 // file at the process's file-size limit.
@@ -184,14 +200,16 @@ void PrintTo(const RaisingWrite& write, std::ostream* out) { *out << write.name;
 
 class WriteThatRaises : public ::testing::TestWithParam<RaisingWrite> {
  protected:
-  // Makes the write fail, and gives the descriptor to write to.
-  int failing_descriptor() {
+  // A write of a line that fails as the parameter says. A file-size limit is
+  // lowered for the write alone: were it still low when a failure is
+  // reported, the report to a file would raise SIGXFSZ in the test program.
+  WriteResult failing_write() {
     if (GetParam().signal == SIGPIPE) {
       pipe_.close_reader();
-      return pipe_.writer();
+      return DescriptorStream(pipe_.writer()).write("15\n");
     }
-    limit_.emplace(0);
-    return file_.fd();
+    const FileSizeLimit limit(0);
+    return DescriptorStream(file_.fd()).write("15\n");
   }
 
   void block_signal() {
@@ -204,16 +222,14 @@ class WriteThatRaises : public ::testing::TestWithParam<RaisingWrite> {
  private:
   Pipe pipe_;
   TemporaryFile file_;
-  std::optional<FileSizeLimit> limit_;
 };
 
 TEST_P(WriteThatRaises, GivesTheErrorAndNoSignal) {
-  const int fd = failing_descriptor();
   ASSERT_FALSE(blocked(GetParam().signal));
 
   // Were the signal raised and left to its default action, it would end the
   // test program here.
-  const WriteResult result = DescriptorStream(fd).write("15\n");
+  const WriteResult result = failing_write();
   EXPECT_EQ(result.bytes_written, 0U);
   EXPECT_EQ(result.error, GetParam().error);
   EXPECT_FALSE(blocked(GetParam().signal)) << "the thread's signal mask was not restored";
@@ -221,10 +237,9 @@ TEST_P(WriteThatRaises, GivesTheErrorAndNoSignal) {
 }
 
 TEST_P(WriteThatRaises, SignalTheCallerBlocksIsLeftToTheCaller) {
-  const int fd = failing_descriptor();
   block_signal();
 
-  const WriteResult result = DescriptorStream(fd).write("15\n");
+  const WriteResult result = failing_write();
   EXPECT_EQ(result.error, GetParam().error);
   EXPECT_TRUE(blocked(GetParam().signal));
   EXPECT_TRUE(pending(GetParam().signal)) << "the caller's signal was taken";
@@ -233,11 +248,12 @@ TEST_P(WriteThatRaises, SignalTheCallerBlocksIsLeftToTheCaller) {
 TEST_P(WriteThatRaises, RefusedBlockLeavesTheCallersSignalPending) {
   // The stream could not block the signal, so the one the write raised is
   // pending only because the caller blocked it: it is the caller's.
-  const int fd = failing_descriptor();
   block_signal();
-  fail_next_signal_mask(EINVAL);
-
-  const WriteResult result = DescriptorStream(fd).write("15\n");
+  WriteResult result;
+  {
+    const SignalMaskFault refused(EINVAL);
+    result = failing_write();
+  }
   EXPECT_EQ(result.error, GetParam().error);
   EXPECT_TRUE(blocked(GetParam().signal));
   EXPECT_TRUE(pending(GetParam().signal)) << "the caller's signal was taken";
@@ -256,8 +272,7 @@ TEST(DescriptorStream, OtherSignalsTheCallerBlocksStayBlockedAndPending) {
   for (const bool reader_gone : {false, true}) {
     const SignalHandler handler(SIGUSR1, note_signal);
     handled = 0;
-    const sigset_t set = only(SIGUSR1);
-    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &set, nullptr), 0);
+    const BlockedSignal caller_blocks(SIGUSR1);
     ASSERT_EQ(raise(SIGUSR1), 0);
     Pipe pipe;
     if (reader_gone) {
@@ -270,7 +285,6 @@ TEST(DescriptorStream, OtherSignalsTheCallerBlocksStayBlockedAndPending) {
     EXPECT_EQ(handled, 0) << "the caller's handler ran during a write " << which;
     EXPECT_TRUE(blocked(SIGUSR1)) << which;
     EXPECT_TRUE(pending(SIGUSR1)) << which;
-    take_back_and_unblock(SIGUSR1);
   }
 }
 
@@ -278,8 +292,11 @@ TEST(DescriptorStream, PartOfALineThenAnErrorGivesBoth) {
   // The limit lets the file take four bytes: the first write(2) takes those,
   // and the next, for the rest, fails.
   TemporaryFile file;
-  const FileSizeLimit limit(4);
-  const WriteResult result = DescriptorStream(file.fd()).write("15\n15\n");
+  WriteResult result;
+  {
+    const FileSizeLimit limit(4);
+    result = DescriptorStream(file.fd()).write("15\n15\n");
+  }
   EXPECT_EQ(result.bytes_written, 4U);
   EXPECT_EQ(result.error, std::errc::file_too_large);
   EXPECT_EQ(file.contents(), "15\n1");
@@ -329,9 +346,15 @@ TEST(DescriptorStream, GoesOnFromAPartialWrite) {
   };
   for (const Case& c : cases) {
     Pipe pipe;
-    script_writes(pipe.writer(), c.script);
-    fail_next_poll(c.poll_error);
-    const WriteResult result = DescriptorStream(pipe.writer()).write("15\n15\n");
+    WriteResult result;
+    {
+      const WriteScript script(pipe.writer(), c.script);
+      std::optional<PollFault> poll;
+      if (c.poll_error != 0) {
+        poll.emplace(c.poll_error);
+      }
+      result = DescriptorStream(pipe.writer()).write("15\n15\n");
+    }
     EXPECT_EQ(result.bytes_written, c.result.bytes_written) << c.name;
     EXPECT_EQ(result.error, c.result.error) << c.name;
 
@@ -345,8 +368,11 @@ TEST(DescriptorStream, RefusedSignalBlockLeavesTheMaskAsItWas) {
   sigset_t before;
   ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
   Pipe pipe;
-  fail_next_signal_mask(EINVAL);
-  const WriteResult result = DescriptorStream(pipe.writer()).write("15\n");
+  WriteResult result;
+  {
+    const SignalMaskFault refused(EINVAL);
+    result = DescriptorStream(pipe.writer()).write("15\n");
+  }
   EXPECT_EQ(result.bytes_written, 3U);
   EXPECT_EQ(result.error, std::errc{}) << std::make_error_code(result.error).message();
 

@@ -22,10 +22,18 @@ std::atomic<std::size_t> answers_left = 0;
 std::atomic<int> signal_mask_error = 0;
 std::atomic<int> poll_error = 0;
 
+// A fault armed while another of its kind is would make the first one's
+// test depend on when the second is disarmed.
+void arm(std::atomic<int>& fault, int error) {
+  if (error == 0 || fault.exchange(error) != 0) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
-void script_writes(int descriptor, std::initializer_list<WriteAnswer> script) {
-  if (script.size() > write_script.size()) {
+WriteScript::WriteScript(int descriptor, std::initializer_list<WriteAnswer> script) {
+  if (script.size() > write_script.size() || scripted_descriptor != -1) {
     std::abort();
   }
   std::copy(script.begin(), script.end(), write_script.begin());
@@ -34,9 +42,18 @@ void script_writes(int descriptor, std::initializer_list<WriteAnswer> script) {
   answers_left = script.size();
 }
 
-void fail_next_signal_mask(int error) { signal_mask_error = error; }
+WriteScript::~WriteScript() {
+  answers_left = 0;
+  scripted_descriptor = -1;
+}
 
-void fail_next_poll(int error) { poll_error = error; }
+SignalMaskFault::SignalMaskFault(int error) { arm(signal_mask_error, error); }
+
+SignalMaskFault::~SignalMaskFault() { signal_mask_error = 0; }
+
+PollFault::PollFault(int error) { arm(poll_error, error); }
+
+PollFault::~PollFault() { poll_error = 0; }
 
 extern "C" {
 

@@ -1,8 +1,10 @@
 // Failures of the system calls the POSIX stream makes, on demand. The unit
 // tests are linked with --wrap=write, --wrap=poll and --wrap=pthread_sigmask
 // (GNU ld and lld), so each call to these, in the tests and in the stream
-// alike, comes here first and goes on to the system unless a fault is set
-// for it.
+// alike, comes here first and goes on to the system unless a fault is armed
+// for it. Each fault is an object: armed while it lives, and disarmed when it
+// goes, used or not, so that it cannot reach the calls of another test. One
+// of each kind can be armed at a time.
 
 #ifndef TESTS_POSIX_SYSTEM_CALL_FAULTS_HPP
 #define TESTS_POSIX_SYSTEM_CALL_FAULTS_HPP
@@ -20,14 +22,34 @@ struct WriteAnswer {
   int error = 0;
 };
 
-// The next writes to `descriptor` answer in turn as the script says (at most
-// eight), then go on to the system as before.
-void script_writes(int descriptor, std::initializer_list<WriteAnswer> script);
+// While one lives, the writes to `descriptor` answer in turn as the script
+// says (at most eight answers), and those after its last answer go on to the
+// system.
+class WriteScript {
+ public:
+  WriteScript(int descriptor, std::initializer_list<WriteAnswer> script);
+  ~WriteScript();
+  WriteScript(const WriteScript&) = delete;
+  WriteScript& operator=(const WriteScript&) = delete;
+};
 
-// The next pthread_sigmask call fails with `error` and changes nothing.
-void fail_next_signal_mask(int error);
+// While one lives, the next pthread_sigmask call fails with `error` and
+// changes nothing.
+class SignalMaskFault {
+ public:
+  explicit SignalMaskFault(int error);
+  ~SignalMaskFault();
+  SignalMaskFault(const SignalMaskFault&) = delete;
+  SignalMaskFault& operator=(const SignalMaskFault&) = delete;
+};
 
-// The next poll call, with `error` other than 0, fails with it at once.
-void fail_next_poll(int error);
+// While one lives, the next poll call fails at once with `error`.
+class PollFault {
+ public:
+  explicit PollFault(int error);
+  ~PollFault();
+  PollFault(const PollFault&) = delete;
+  PollFault& operator=(const PollFault&) = delete;
+};
 
 #endif  // TESTS_POSIX_SYSTEM_CALL_FAULTS_HPP

@@ -6,16 +6,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/print.hpp"
 #include "system_call_faults.hpp"
+#include "watchdog.hpp"
 
 namespace {
 
@@ -205,40 +204,17 @@ std::string numbered_bytes(std::size_t size) {
   return bytes;
 }
 
-// Ends the test program, naming what it was waiting for, unless it is
-// disarmed within `limit`: a write that never ends is a fault the tests look
-// for, and one still going would leave a read or a join waiting for ever.
-class Watchdog {
- public:
-  Watchdog(std::chrono::seconds limit, const char* awaited)
-      : thread_([this, limit, awaited] {
-          std::unique_lock lock(mutex_);
-          if (!disarmed_.wait_for(lock, limit, [this] { return done_; })) {
-            std::fprintf(stderr, "%s did not happen within %lld s\n", awaited,
-                         static_cast<long long>(limit.count()));
-            std::fflush(stderr);
-            std::abort();
-          }
-        }) {}
-  ~Watchdog() {
-    disarm();
-    thread_.join();
-  }
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
-  void disarm() {
-    const std::lock_guard lock(mutex_);
-    done_ = true;
-    disarmed_.notify_one();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable disarmed_;
-  bool done_ = false;
-  std::thread thread_;
-};
+TEST(HandleStream, HandsALongLineToAFileInOneWriteFile) {
+  // Longer than any pipe's default buffer: only a non-blocking pipe may
+  // lower how much one request asks for.
+  const TemporaryFile file;
+  const std::string line = numbered_bytes(10000);
+  const WriteFileScript script(file.handle(), {});
+  const WriteResult result = HandleStream(file.handle()).write(line);
+  EXPECT_EQ(result.error, std::errc{});
+  EXPECT_EQ(result.bytes_written, line.size());
+  EXPECT_EQ(script.requests(), std::vector<DWORD>{10000});
+}
 
 // The CPU time the calling thread has used, in seconds, or NaN (which no
 // comparison holds for) if the system does not say. It asserts nothing: the
@@ -274,6 +250,7 @@ class NonBlockingPipeWrite {
   NonBlockingPipeWrite(std::string bytes, MakePipe make_pipe)
       : pipe_(make_pipe()), bytes_(std::move(bytes)) {
     pipe_.writer_nowait();
+    requests_.emplace(pipe_.writer, std::initializer_list<WriteFileAnswer>{});
     writer_ = std::thread([this] {
       const double cpu_before = thread_cpu_seconds();
       const auto wall_before = std::chrono::steady_clock::now();
@@ -324,6 +301,8 @@ class NonBlockingPipeWrite {
   }
 
   const std::string& received() const { return received_; }
+  // The size of each WriteFile request the write made, once it has ended.
+  std::vector<DWORD> requests() const { return requests_->requests(); }
   // The writing thread's CPU time and the wall time, in seconds, that the
   // write took.
   double cpu_seconds() const { return cpu_seconds_; }
@@ -345,6 +324,7 @@ class NonBlockingPipeWrite {
 
   Watchdog watchdog_{time_limit, "the end of a write to a non-blocking pipe and of its reading"};
   Pipe pipe_;
+  std::optional<WriteFileScript> requests_;
   std::string bytes_;
   std::string received_;
   WriteResult result_{};
@@ -418,6 +398,16 @@ TEST(HandleStream, WaitsOnAPipeWhoseQueriesAreRefused) {
     EXPECT_EQ(result.error, std::errc{}) << "state refused too: " << state_too;
     EXPECT_EQ(result.bytes_written, bytes.size()) << "state refused too: " << state_too;
     EXPECT_TRUE(write.received() == bytes) << "state refused too: " << state_too;
+    // The whole of it first, which took nothing; then pieces of exactly
+    // 4096 bytes, tried again until taken, and the 5 bytes left at the end.
+    const std::vector<DWORD> requests = write.requests();
+    ASSERT_GE(requests.size(), 5U) << "state refused too: " << state_too;
+    EXPECT_EQ(requests.front(), bytes.size()) << "state refused too: " << state_too;
+    const auto pieces = std::count(requests.begin() + 1, requests.end(), DWORD{4096});
+    const auto ends = std::count(requests.begin() + 1, requests.end(), DWORD{5});
+    EXPECT_EQ(static_cast<std::size_t>(pieces + ends), requests.size() - 1)
+        << "state refused too: " << state_too;
+    EXPECT_GE(pieces, 3) << "state refused too: " << state_too;
   }
 }
 

@@ -19,9 +19,13 @@ HANDLE scripted_handle = nullptr;
 std::array<WriteFileAnswer, 8> answers{};
 std::size_t next_answer = 0;
 std::size_t answers_left = 0;
+std::vector<DWORD> requested;
 
 BOOL WINAPI scripted_write_file(HANDLE handle, LPCVOID bytes, DWORD size, LPDWORD count,
                                 LPOVERLAPPED overlapped) {
+  if (handle == scripted_handle) {
+    requested.push_back(size);
+  }
   if (answers_left == 0 || handle != scripted_handle) {
     return system_write_file(handle, bytes, size, count, overlapped);
   }
@@ -73,6 +77,7 @@ WriteFileScript::WriteFileScript(HANDLE handle, std::initializer_list<WriteFileA
   scripted_handle = handle;
   next_answer = 0;
   answers_left = script.size();
+  requested.clear();
   system_write_file = reinterpret_cast<WriteFileFunction>(
       swap_import(&__imp_WriteFile, reinterpret_cast<void*>(&scripted_write_file)));
 }
@@ -80,8 +85,11 @@ WriteFileScript::WriteFileScript(HANDLE handle, std::initializer_list<WriteFileA
 WriteFileScript::~WriteFileScript() {
   swap_import(&__imp_WriteFile, reinterpret_cast<void*>(system_write_file));
   system_write_file = nullptr;
+  scripted_handle = nullptr;
   answers_left = 0;
 }
+
+std::vector<DWORD> WriteFileScript::requests() const { return requested; }
 
 PipeQueriesRefused::PipeQueriesRefused(bool state_too)
     : info_(swap_import(&__imp_GetNamedPipeInfo, reinterpret_cast<void*>(&refused_pipe_info))) {

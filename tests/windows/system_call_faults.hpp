@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <vector>
 
 // What one WriteFile answers: with `count` above 0, at most that many of the
 // bytes asked for go on to the system, and the call answers as the system
@@ -22,13 +23,19 @@ struct WriteFileAnswer {
 };
 
 // The next WriteFile calls on `handle` answer in turn as the script says (at
-// most eight).
+// most eight; none lets every call go on to the system), and every call on it
+// is counted.
 class WriteFileScript {
  public:
   WriteFileScript(HANDLE handle, std::initializer_list<WriteFileAnswer> script);
   ~WriteFileScript();
   WriteFileScript(const WriteFileScript&) = delete;
   WriteFileScript& operator=(const WriteFileScript&) = delete;
+
+  // How many bytes each WriteFile on the handle has asked for so far, in
+  // order. Read it once the calls have ended: a call on another thread adds
+  // to it unguarded.
+  std::vector<DWORD> requests() const;
 };
 
 // While one lives, GetNamedPipeInfo, and with `state_too` also

@@ -1,0 +1,35 @@
+// A bound on how long the tests wait. A write that never ends is a fault the
+// tests look for, and one still going would leave a read or a join waiting
+// for ever, so the test program ends instead, naming what it waited for.
+// Every unit test is bounded so (watchdog.cpp), and a test may bound one
+// step of its own more tightly.
+
+#ifndef TESTS_WATCHDOG_HPP
+#define TESTS_WATCHDOG_HPP
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// Ends the test program, naming what it was waiting for, unless it is
+// disarmed within `limit`.
+class Watchdog {
+ public:
+  Watchdog(std::chrono::seconds limit, std::string awaited);
+  ~Watchdog();
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  void disarm();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable disarmed_;
+  bool done_ = false;
+  std::string awaited_;
+  std::thread thread_;
+};
+
+#endif  // TESTS_WATCHDOG_HPP
