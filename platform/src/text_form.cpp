@@ -34,7 +34,9 @@ char* write_exponent(char* out, int e) noexcept {
 // `scale` (the shortest significant digits that read back as the value, as
 // Dragonbox gives them, with no trailing zeros) in plain or exponent notation.
 // The digits are written once, where most of them belong, and the few that
-// do not are moved.
+// do not are moved. It is given no whole number below a million: those are
+// written as integers (write_double), so in plain notation from 1 on there
+// are always digits after the point.
 char* write_decimal(char* out, std::uint64_t significand, int scale) noexcept {
   // Room for 17 digits, the most a double needs, after one for the point.
   char* const first = out + 1;
@@ -60,13 +62,9 @@ char* write_decimal(char* out, std::uint64_t significand, int scale) noexcept {
     std::fill_n(out, zeros, '0');
     return end + 1 + zeros;
   }
-  // The digits go where they stand, from the start.
+  // ddd.ddd: the digits go where they stand, from the start, and those after
+  // the point move one place along to make room for it.
   std::copy(first, end, out);
-  if (scale >= 0) {
-    // ddd000: the point would lie past the last digit, so none is written.
-    return std::fill_n(end - 1, scale, '0');
-  }
-  // ddd.ddd: the digits after the point move one place along to make room.
   char* const point = out + e + 1;
   std::copy_backward(point, end - 1, end);
   *point = '.';
