@@ -28,71 +28,16 @@ set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 
-# The cache settings and toolchain of the configure preset NAME in
-# CMakePresets.json, its parents' included, as -D arguments in OUT: the
-# cross builds below are configured as their workflows are, so that they
-# give the same programs.
-function(fifteen_preset_arguments name out)
-  file(READ ${PROJECT_SOURCE_DIR}/CMakePresets.json presets)
-  string(JSON count LENGTH "${presets}" configurePresets)
-  math(EXPR last "${count} - 1")
-  foreach(i RANGE ${last})
-    string(JSON preset GET "${presets}" configurePresets ${i})
-    string(JSON preset_name GET "${preset}" name)
-    if(preset_name STREQUAL name)
-      break()
-    endif()
-    set(preset "")
-  endforeach()
-  if(preset STREQUAL "")
-    message(FATAL_ERROR "CMakePresets.json has no configure preset ${name}")
-  endif()
-  # A preset's own settings win over its parents', and an earlier parent's
-  # over a later one's; CMake takes the last -D given, so the parents come
-  # first, the last of them first of all.
-  string(JSON kind ERROR_VARIABLE none TYPE "${preset}" inherits)
-  set(parents)
-  if(kind STREQUAL "STRING")
-    string(JSON parents GET "${preset}" inherits)
-  elseif(kind STREQUAL "ARRAY")
-    string(JSON parent_count LENGTH "${preset}" inherits)
-    math(EXPR parent_last "${parent_count} - 1")
-    foreach(j RANGE ${parent_last})
-      string(JSON parent GET "${preset}" inherits ${j})
-      list(PREPEND parents ${parent})
-    endforeach()
-  endif()
-  set(arguments)
-  foreach(parent IN LISTS parents)
-    fifteen_preset_arguments(${parent} inherited)
-    list(APPEND arguments ${inherited})
-  endforeach()
-  string(JSON toolchain ERROR_VARIABLE none GET "${preset}" toolchainFile)
-  if(NOT toolchain MATCHES "NOTFOUND$")
-    string(REPLACE "\${sourceDir}" "${PROJECT_SOURCE_DIR}" toolchain "${toolchain}")
-    list(APPEND arguments -DCMAKE_TOOLCHAIN_FILE=${toolchain})
-  endif()
-  string(JSON variable_count ERROR_VARIABLE none LENGTH "${preset}" cacheVariables)
-  if(variable_count GREATER 0)
-    math(EXPR variable_last "${variable_count} - 1")
-    foreach(j RANGE ${variable_last})
-      string(JSON variable MEMBER "${preset}" cacheVariables ${j})
-      string(JSON value GET "${preset}" cacheVariables ${variable})
-      list(APPEND arguments -D${variable}=${value})
-    endforeach()
-  endif()
-  set(${out} ${arguments} PARENT_SCOPE)
-endfunction()
-
-# Cross-builds the program alone in <build>/PRESET, configured as the
-# configure preset PRESET is, without its tests.
+# Cross-builds the program alone in <build>/PRESET, configured by CMake from
+# the configure preset PRESET, as its workflow is (only without its tests),
+# so that it gives the same program.
 function(fifteen_cross_build preset)
   include(ExternalProject)
-  fifteen_preset_arguments(${preset} arguments)
   ExternalProject_Add(${preset}_program
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/${preset}
-    CMAKE_ARGS ${arguments} -DBUILD_TESTING=OFF
+    CONFIGURE_COMMAND ${CMAKE_COMMAND} --preset ${preset} -S <SOURCE_DIR> -B <BINARY_DIR>
+      -DBUILD_TESTING=OFF
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target fifteen
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
