@@ -10,35 +10,22 @@
 set -euo pipefail
 
 here=$(dirname "$0")
-case_name=$1
+check_name=$1
 shift
 command=("$@")
+# shellcheck source=../harness.sh
+source "$here/../harness.sh"
 
+# The tools every case uses besides the shell's own (tests/e2e/CMakeLists.txt
+# lists them, and those of each case).
+if [[ $check_name != tools ]]; then
+  need mktemp timeout cmp od head
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out=$work/out
 err=$work/err
 printf '15\n15\n' >"$work/expected"
-
-fail() {
-  echo "FAIL ($case_name): $*" >&2
-  exit 1
-}
-
-# Skips the case (exit status 77, which CTest reports as skipped) when a tool
-# it needs is not installed: that says nothing of the program. With
-# FIFTEEN_E2E_REQUIRE_TOOLS set, as CI sets it, a missing tool fails it.
-readonly skipped=77
-need() {
-  local tool
-  for tool in "$@"; do
-    if ! command -v "$tool" >/dev/null; then
-      [[ -z ${FIFTEEN_E2E_REQUIRE_TOOLS:-} ]] || fail "needs $tool, which is not installed"
-      echo "SKIP ($case_name): needs $tool, which is not installed"
-      exit "$skipped"
-    fi
-  done
-}
 
 # Runs the program with the given arguments, its standard error to $err; the
 # caller adds the other redirections. Sets $status. A command in $wrapper, if
@@ -75,6 +62,7 @@ stdout_to_file() {
 }
 
 arguments_ignored() {
+  need seq tr
   local -a many
   mapfile -t many < <(seq 1 500)
   local -a lists=(
@@ -99,6 +87,7 @@ arguments_ignored() {
 
 stdin_not_read() {
   # A pipe whose writer stays open and never writes: reading it would block.
+  need mkfifo
   mkfifo "$work/stdin"
   exec 3<>"$work/stdin"
   run <&3 >"$out"
@@ -118,6 +107,7 @@ stdout_closed() {
 
 reader_gone() {
   # A pipe whose only reader is closed before the program starts.
+  need mkfifo
   mkfifo "$work/pipe"
   exec 4<>"$work/pipe"
   exec 5>"$work/pipe"
@@ -147,7 +137,7 @@ expect_two_lines_started_by() {
 # write fails with EFBIG, and the signal that comes with it must not end the
 # program.
 file_size_limit() {
-  need prlimit
+  need prlimit stat cp
   wrapper=(prlimit --fsize=0 --)
   run >"$out"
   expect_clean_end
@@ -189,6 +179,7 @@ one_write_per_line() {
   # qemu logs the emulated program's system calls, natively as strace
   # reports them (a sanitizer runtime makes writes of its own elsewhere).
   local writes expected_writes
+  need basename sed grep cat
   if [[ $(basename "${command[0]}") == qemu-* ]]; then
     command=("${command[0]}" -D "$work/trace" -strace "${command[@]:1}")
     run >"$out"
@@ -213,6 +204,7 @@ injected_faults() {
   # `when` counts only those: a sanitizer runtime makes writes of its own.
   # An interrupted or would-block write is tried again, so the first line's
   # second attempt is the second call.
+  need cat
   local file="-P $out"
   local -a rows=(
     "2 $file -e inject=write:error=EINTR:when=1"
@@ -250,4 +242,4 @@ injected_faults() {
   done
 }
 
-"$case_name"
+"$check_name"

@@ -1,0 +1,24 @@
+# What the shell checks share, sourced by tests/e2e/run_case.sh and
+# tests/package/check_package.sh: each runs one named check, $check_name,
+# and ends with exit status 0 when it passes, 1 when it fails and 77
+# (which CTest reports as skipped) when a tool it needs is not installed.
+
+fail() {
+  echo "FAIL ($check_name): $*" >&2
+  exit 1
+}
+
+# Skips the check when a tool it needs is not installed: that says nothing
+# of what it checks. With FIFTEEN_E2E_REQUIRE_TOOLS set, as CI sets it, a
+# missing tool fails it.
+readonly skipped=77
+need() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      [[ -z ${FIFTEEN_E2E_REQUIRE_TOOLS:-} ]] || fail "needs $tool, which is not installed"
+      echo "SKIP ($check_name): needs $tool, which is not installed"
+      exit "$skipped"
+    fi
+  done
+}

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Checks one of the packages the package workflow wrote, unpacked without
+# installing it: what it holds, each file's mode, the program inside (run,
+# under an emulator for another processor) and the documents beside it.
+#
+#   check_package.sh checksums DIRECTORY
+#   check_package.sh tarball PACKAGE SOURCE [EMULATOR]
+#   check_package.sh deb PACKAGE SOURCE ARCHITECTURE [EMULATOR]
+#   check_package.sh zip PACKAGE SOURCE WINE WINESERVER
+#
+# SOURCE is the source tree the package was built from.
+set -euo pipefail
+
+check_name=$1
+shift
+# shellcheck source=../harness.sh
+source "$(dirname "$0")/../harness.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '15\n15\n' >"$work/expected"
+
+# The package named $1 must exist: it is made by the package steps before
+# the tests (cmake --workflow --preset package).
+package_exists() {
+  [[ -f $1 ]] || fail "there is no $1: the package workflow makes it before these checks"
+}
+
+# Fails unless the command writes exactly the two lines and ends with 0.
+writes_fifteen_twice() {
+  local status=0
+  "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  ((status == 0)) || fail "$*: exit status $status; standard error: [$(head -c 500 "$work/err")]"
+  cmp -s "$work/out" "$work/expected" ||
+    fail "$* wrote [$(od -An -tx1 "$work/out")], not the two lines"
+}
+
+# Fails unless the package's entries, one "MODE PATH" a line in any order,
+# are exactly those given on standard input.
+holds_exactly() {
+  local listing=$1
+  diff <(LC_ALL=C sort "$listing") <(LC_ALL=C sort) >"$work/difference" ||
+    fail "$package does not hold what it should (< holds, > should):"$'\n'"$(cat "$work/difference")"
+}
+
+# Fails unless the Linux program is stripped.
+stripped() {
+  need readelf
+  if readelf -S "$1" | grep -q '\.symtab'; then
+    fail "$1 is not stripped"
+  fi
+}
+
+same_as_source() {
+  cmp -s "$1" "$source/$2" || fail "$package: ${1#"$work"/} is not $2 as it stands in the source"
+}
+
+# SHA256SUMS lists exactly the packages beside it, in name order, with their
+# sums.
+checksums() {
+  need sha256sum sed find sort
+  local directory=$1
+  [[ -f $directory/SHA256SUMS ]] || fail "there is no $directory/SHA256SUMS"
+  (cd "$directory" && sha256sum --quiet -c SHA256SUMS) || fail "a package's sum is not its own"
+  diff <(sed 's/^[0-9a-f]*  //' "$directory/SHA256SUMS") \
+    <(find "$directory" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort) ||
+    fail "SHA256SUMS does not list exactly the packages beside it, in name order"
+}
+
+tarball() {
+  package=$1 source=$2
+  local emulator=("${@:3}")
+  need tar gzip awk
+  package_exists "$package"
+  local top
+  top=$(basename "$package" .tar.gz)
+  tar -tvzf "$package" | awk -v top="$top/" '{ sub("^" top, "", $NF); print $1, $NF }' >"$work/listing"
+  holds_exactly "$work/listing" <<LIST
+drwxr-xr-x bin/
+-rwxr-xr-x bin/fifteen
+drwxr-xr-x share/
+drwxr-xr-x share/doc/
+drwxr-xr-x share/doc/fifteen/
+-rw-r--r-- share/doc/fifteen/CHANGELOG.md
+-rw-r--r-- share/doc/fifteen/LICENSE
+-rw-r--r-- share/doc/fifteen/README.md
+drwxr-xr-x share/man/
+drwxr-xr-x share/man/man1/
+-rw-r--r-- share/man/man1/fifteen.1
+LIST
+  tar -xzf "$package" -C "$work"
+  writes_fifteen_twice "${emulator[@]}" "$work/$top/bin/fifteen"
+  stripped "$work/$top/bin/fifteen"
+  same_as_source "$work/$top/share/doc/fifteen/LICENSE" LICENSE
+  same_as_source "$work/$top/share/doc/fifteen/CHANGELOG.md" CHANGELOG.md
+  same_as_source "$work/$top/share/doc/fifteen/README.md" README.md
+  same_as_source "$work/$top/share/man/man1/fifteen.1" doc/fifteen.1
+}
+
+# A .deb: owned by root throughout, depending on nothing, for its
+# architecture, its changelog the releases in Debian's form up to the
+# package's version, and passing lintian.
+deb() {
+  package=$1 source=$2
+  local architecture=$3
+  local emulator=("${@:4}")
+  need dpkg-deb gzip awk lintian
+  package_exists "$package"
+  dpkg-deb -c "$package" | awk '{ print $1, $2, $NF }' >"$work/listing"
+  holds_exactly "$work/listing" <<LIST
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/fifteen
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/fifteen/
+-rw-r--r-- root/root ./usr/share/doc/fifteen/README.md
+-rw-r--r-- root/root ./usr/share/doc/fifteen/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/fifteen/copyright
+drwxr-xr-x root/root ./usr/share/lintian/
+drwxr-xr-x root/root ./usr/share/lintian/overrides/
+-rw-r--r-- root/root ./usr/share/lintian/overrides/fifteen
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/fifteen.1.gz
+LIST
+  [[ -z $(dpkg-deb -f "$package" Depends) ]] || fail "$package depends on other packages"
+  [[ $(dpkg-deb -f "$package" Architecture) == "$architecture" ]] ||
+    fail "$package is not for $architecture"
+  dpkg-deb -x "$package" "$work/root"
+  local documents=$work/root/usr/share/doc/fifteen
+  writes_fifteen_twice "${emulator[@]}" "$work/root/usr/bin/fifteen"
+  stripped "$work/root/usr/bin/fifteen"
+  same_as_source "$documents/README.md" README.md
+  grep -q 'Permission is hereby granted' "$documents/copyright" ||
+    fail "$package: its copyright file does not hold the licence"
+  gzip -dc "$work/root/usr/share/man/man1/fifteen.1.gz" >"$work/fifteen.1"
+  same_as_source "$work/fifteen.1" doc/fifteen.1
+  local changelog
+  changelog=$(gzip -dc "$documents/changelog.gz")
+  [[ $changelog == "fifteen ($(dpkg-deb -f "$package" Version)) unstable; urgency=medium"* &&
+    $changelog != *Unreleased* ]] || fail "$package: its changelog is not the releases'"
+  lintian --fail-on error,warning "$package" || fail "lintian finds fault with $package"
+}
+
+# The zip: the program runs under Wine, in a prefix of its own as on a
+# machine that has seen no other build.
+zip() {
+  package=$1 source=$2
+  local wine=$3 wineserver=$4
+  need unzip zipinfo awk "$wine"
+  package_exists "$package"
+  local top
+  top=$(basename "$package" .zip)
+  zipinfo "$package" | awk -v top="$top/" '$NF ~ "^" top { sub("^" top, "", $NF); print $1, $NF }' \
+    >"$work/listing"
+  holds_exactly "$work/listing" <<LIST
+-rw-r--r-- CHANGELOG.md
+-rw-r--r-- LICENSE
+-rw-r--r-- README.md
+-rwxr-xr-x fifteen.exe
+LIST
+  unzip -q "$package" -d "$work"
+  # Wine makes the prefix at the first run, with messages of its own on
+  # standard error, so only standard output and the status are the program's.
+  export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all
+  writes_fifteen_twice "$wine" "$work/$top/fifteen.exe"
+  "$wineserver" --kill || true
+  same_as_source "$work/$top/LICENSE" LICENSE
+  same_as_source "$work/$top/README.md" README.md
+}
+
+"$check_name" "$@"
