@@ -21,6 +21,5 @@ if(NOT newest MATCHES "^## \\[${version}\\] - " OR NOT title MATCHES "\"fifteen 
   message(FATAL_ERROR "The version is ${PROJECT_VERSION}, but the newest release in CHANGELOG.md "
     "is \"${newest}\" and the manual page's title is \"${title}\"")
 endif()
-execute_process(COMMAND date -u -d ${FIFTEEN_RELEASE_DATE} +%s
-  OUTPUT_VARIABLE FIFTEEN_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-  COMMAND_ERROR_IS_FATAL ANY)
+include(${CMAKE_CURRENT_LIST_DIR}/dates.cmake)
+fifteen_epoch_seconds(${FIFTEEN_RELEASE_DATE} FIFTEEN_RELEASE_EPOCH)

@@ -7,6 +7,7 @@
 # whose further lines are indented. An "## [Unreleased]" section is no
 # release, and is left out, as are the text before the first release and
 # link definitions ("[1.0.0]: <address>").
+include(${CMAKE_CURRENT_LIST_DIR}/../dates.cmake)
 file(STRINGS ${SOURCE} lines)
 set(text "")
 set(entry_end "")
@@ -14,8 +15,7 @@ set(in_release OFF)
 foreach(line IN LISTS lines)
   if(line MATCHES "^## \\[([0-9][^]]*)\\] - ([0-9]+-[0-9]+-[0-9]+)$")
     set(version ${CMAKE_MATCH_1})
-    execute_process(COMMAND date -u -R -d ${CMAKE_MATCH_2}
-      OUTPUT_VARIABLE day OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    fifteen_rfc2822_date(${CMAKE_MATCH_2} day)
     string(APPEND text "${entry_end}${PACKAGE} (${version}) unstable; urgency=medium\n\n")
     set(entry_end "\n -- ${MAINTAINER}  ${day}\n\n")
     set(in_release ON)
