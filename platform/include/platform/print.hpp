@@ -53,9 +53,11 @@ namespace platform {
 
 namespace detail {
 
+template <typename T, typename... Types>
+concept one_of = (std::same_as<T, Types> || ...);
+
 template <typename T>
-concept character = std::same_as<T, char> || std::same_as<T, wchar_t> || std::same_as<T, char8_t> ||
-    std::same_as<T, char16_t> || std::same_as<T, char32_t>;
+concept character = one_of<T, char, wchar_t, char8_t, char16_t, char32_t>;
 
 // Integer types, other than bool and the character types, whose every value
 // an std::int64_t holds.
