@@ -7,6 +7,7 @@
 #   check_package.sh tarball PACKAGE SOURCE [EMULATOR]
 #   check_package.sh deb PACKAGE SOURCE ARCHITECTURE [EMULATOR]
 #   check_package.sh zip PACKAGE SOURCE WINE WINESERVER
+#   check_package.sh owner_note NOTE_SCRIPT
 #
 # SOURCE is the source tree the package was built from.
 set -euo pipefail
@@ -168,6 +169,28 @@ LIST
   "$wineserver" --kill || true
   same_as_source "$work/$top/LICENSE" LICENSE
   same_as_source "$work/$top/README.md" README.md
+}
+
+# The note at the end of each package step (package_owner_note.cmake): a
+# builder who is not root is told that the packages cannot match a release's
+# and how to build ones that do; root is told nothing. As root, the note is
+# also run as a user whose uid and gid differ (nobody, in group root), from
+# a copy that user can read wherever the source lies.
+owner_note() {
+  need id cmake
+  local script=$1 note
+  note=$(cmake -P "$script" 2>&1) || fail "cmake -P $script failed: $note"
+  if (($(id -u) == 0)); then
+    [[ -z $note ]] || fail "root is told that the packages cannot match: $note"
+    need setpriv install
+    chmod 755 "$work"
+    install -m 644 "$script" "$work/note.cmake"
+    note=$(cd / && setpriv --reuid=65534 --regid=0 --clear-groups cmake -P "$work/note.cmake" 2>&1) ||
+      fail "the note could not be run as uid 65534: $note"
+    [[ $note == *'uid 65534'* ]] || fail "the note does not name the builder's uid, 65534: $note"
+  fi
+  [[ $note == *'fakeroot cmake --workflow --preset package'* ]] ||
+    fail "a builder who is not root is not told to use fakeroot: $note"
 }
 
 "$check_name" "$@"
