@@ -14,6 +14,7 @@
 # packages are a second CPack run, with CPACK_FIFTEEN_PROCESSOR=aarch64.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${FIFTEEN_PACKAGE_VERSION})  # see release.cmake
 set(CPACK_PACKAGE_CONTACT "The fifteen developers <developers@fifteen.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION "A console program that writes the number fifteen twice:

@@ -1,25 +1,121 @@
-# The release this source is: the newest dated entry of CHANGELOG.md, which
-# must name the project's version, as the manual page's title must. Sets
-# FIFTEEN_RELEASE_DATE (YYYY-MM-DD) and FIFTEEN_RELEASE_EPOCH, its midnight
-# UTC in seconds: the time stamp of every file in the packages unless
-# SOURCE_DATE_EPOCH is set, so a clone and a source archive of the same
-# release give the same bytes. An "## [Unreleased]" section above it is not
-# a release and changes neither.
+# The release this source is, from CHANGELOG.md and the manual page. Sets
+#   FIFTEEN_RELEASE_DATE     the newest release's date, YYYY-MM-DD
+#   FIFTEEN_RELEASE_EPOCH    its midnight UTC in seconds: the time stamp of
+#                            every file in the packages unless
+#                            SOURCE_DATE_EPOCH is set, so that a clone and a
+#                            source archive give the same bytes
+#   FIFTEEN_UNRELEASED       the number of changes under "## [Unreleased]"
+#   FIFTEEN_PACKAGE_VERSION  the packages' version: the release's, or for a
+#                            tree with unreleased changes one that sorts
+#                            after it and before the next (see below)
+# and stops, saying which rule is broken, unless the newest release names
+# PROJECT_VERSION, is dated after the release before it, and is the version
+# and date of the manual page's title.
 #
-# Configuring reads these files, and the licence for the copyright file
-# (doc/), so a change to any of them configures again at the next build,
-# and a version that no longer agrees fails it.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/doc/fifteen.1
-  ${PROJECT_SOURCE_DIR}/LICENSE)
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md newest
-  REGEX "^## \\[[0-9][^]]*\\] - [0-9]+-[0-9]+-[0-9]+$" LIMIT_COUNT 1)
-file(STRINGS ${PROJECT_SOURCE_DIR}/doc/fifteen.1 title REGEX "^\\.TH " LIMIT_COUNT 1)
-string(REPLACE "." "\\." version "${PROJECT_VERSION}")
-string(REGEX MATCH "[0-9]+-[0-9]+-[0-9]+$" FIFTEEN_RELEASE_DATE "${newest}")
-if(NOT newest MATCHES "^## \\[${version}\\] - " OR NOT title MATCHES "\"fifteen ${version}\"")
-  message(FATAL_ERROR "The version is ${PROJECT_VERSION}, but the newest release in CHANGELOG.md "
-    "is \"${newest}\" and the manual page's title is \"${title}\"")
-endif()
+# Included by CMakeLists.txt; also run alone, for its tests:
+#   cmake -DPROJECT_SOURCE_DIR=<tree> -DPROJECT_VERSION=<version> -P release.cmake
+# which prints the four values.
 include(${CMAKE_CURRENT_LIST_DIR}/dates.cmake)
+set(source ${PROJECT_SOURCE_DIR})
+
+# Each release is a heading "## [VERSION] - YYYY-MM-DD", newest first.
+file(STRINGS ${source}/CHANGELOG.md releases REGEX "^## \\[[0-9][^]]*\\] - [0-9]+-[0-9]+-[0-9]+$")
+if(NOT releases)
+  message(FATAL_ERROR "CHANGELOG.md names no release (\"## [X.Y.Z] - YYYY-MM-DD\")")
+endif()
+list(GET releases 0 newest)
+string(REGEX MATCH "[0-9]+-[0-9]+-[0-9]+$" FIFTEEN_RELEASE_DATE "${newest}")
 fifteen_epoch_seconds(${FIFTEEN_RELEASE_DATE} FIFTEEN_RELEASE_EPOCH)
+
+string(REPLACE "." "\\." version "${PROJECT_VERSION}")
+if(NOT newest MATCHES "^## \\[${version}\\] - ")
+  message(FATAL_ERROR "The version is ${PROJECT_VERSION} (project() in CMakeLists.txt), but the "
+    "newest release in CHANGELOG.md is \"${newest}\": the two must name the same release")
+endif()
+
+# Every time stamp in the packages is the release's date, so a release must
+# be dated after the one before it: lintian rejects a Debian changelog whose
+# newest entry is not (latest-changelog-entry-without-new-date), and two
+# releases of one day would give their packages the same time stamps.
+list(LENGTH releases count)
+if(count GREATER 1)
+  list(GET releases 1 previous)
+  string(REGEX MATCH "[0-9]+-[0-9]+-[0-9]+$" previous_date "${previous}")
+  fifteen_epoch_seconds(${previous_date} previous_epoch)
+  if(NOT FIFTEEN_RELEASE_EPOCH GREATER previous_epoch)
+    message(FATAL_ERROR "CHANGELOG.md: the newest release, \"${newest}\", is not dated after the "
+      "one before it, \"${previous}\". Each release takes its own day: its date is every time "
+      "stamp in its packages, and lintian rejects a Debian changelog whose newest entry is not "
+      "newer (latest-changelog-entry-without-new-date).")
+  endif()
+endif()
+
+# The manual page's title: ".TH FIFTEEN 1 YYYY-MM-DD "fifteen X.Y.Z" ...".
+file(STRINGS ${source}/doc/fifteen.1 title REGEX "^\\.TH " LIMIT_COUNT 1)
+if(NOT title MATCHES "\"fifteen ${version}\"")
+  message(FATAL_ERROR "The version is ${PROJECT_VERSION}, but the manual page's title "
+    "(doc/fifteen.1) is \"${title}\": it must name \"fifteen ${PROJECT_VERSION}\"")
+endif()
+if(NOT title MATCHES "^\\.TH [^ ]+ [0-9]+ ${FIFTEEN_RELEASE_DATE} ")
+  message(FATAL_ERROR "The manual page's title (doc/fifteen.1) is \"${title}\", but the newest "
+    "release is dated ${FIFTEEN_RELEASE_DATE}: the page is the release's, and carries its date")
+endif()
+
+# The changes under "## [Unreleased]", above the newest release: items "- ".
+file(STRINGS ${source}/CHANGELOG.md lines)
+set(FIFTEEN_UNRELEASED 0)
+set(in_unreleased OFF)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## \\[Unreleased\\]")
+    set(in_unreleased ON)
+  elseif(line MATCHES "^## ")
+    break()
+  elseif(in_unreleased AND line MATCHES "^- ")
+    math(EXPR FIFTEEN_UNRELEASED "${FIFTEEN_UNRELEASED} + 1")
+  endif()
+endforeach()
+
+# A tree with unreleased changes is not the release: its packages are
+# X.Y.Z+unreleased.N.TREE, N its count of unreleased changes and TREE the
+# first 12 hex digits of a SHA-256 over what the packages are made of (the
+# program's sources, the build and the documents). dpkg sorts it after X.Y.Z
+# and before any later release, later unreleased trees mostly after earlier
+# ones (N grows), and no two trees share one. It comes from the files alone,
+# so a clone and a source archive agree; configuring again follows a change
+# to any of them.
+set(FIFTEEN_PACKAGE_VERSION ${PROJECT_VERSION})
+set(tree_files)
+if(FIFTEEN_UNRELEASED GREATER 0)
+  # A file added there is found at the next build (not in a script, where
+  # there is none).
+  set(found_again CONFIGURE_DEPENDS)
+  if(CMAKE_SCRIPT_MODE_FILE)
+    set(found_again)
+  endif()
+  file(GLOB_RECURSE inputs ${found_again} LIST_DIRECTORIES false RELATIVE ${source}
+    ${source}/app/* ${source}/platform/* ${source}/cmake/* ${source}/doc/*)
+  list(APPEND inputs CMakeLists.txt CMakePresets.json README.md LICENSE CHANGELOG.md)
+  list(SORT inputs)
+  set(manifest "")
+  foreach(input IN LISTS inputs)
+    file(SHA256 ${source}/${input} hash)
+    string(APPEND manifest "${hash}  ${input}\n")
+    list(APPEND tree_files ${source}/${input})
+  endforeach()
+  string(SHA256 tree "${manifest}")
+  string(SUBSTRING ${tree} 0 12 tree)
+  set(FIFTEEN_PACKAGE_VERSION ${PROJECT_VERSION}+unreleased.${FIFTEEN_UNRELEASED}.${tree})
+endif()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  message("FIFTEEN_RELEASE_DATE=${FIFTEEN_RELEASE_DATE}")
+  message("FIFTEEN_RELEASE_EPOCH=${FIFTEEN_RELEASE_EPOCH}")
+  message("FIFTEEN_UNRELEASED=${FIFTEEN_UNRELEASED}")
+  message("FIFTEEN_PACKAGE_VERSION=${FIFTEEN_PACKAGE_VERSION}")
+  return()
+endif()
+# Configuring reads these files, and the licence for the copyright file
+# (doc/), so a change to any of them configures again at the next build, and
+# a release that no longer agrees fails it.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${source}/CHANGELOG.md ${source}/doc/fifteen.1 ${source}/LICENSE ${tree_files})

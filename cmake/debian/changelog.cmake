@@ -1,12 +1,16 @@
 # Writes CHANGELOG.md in the form of a Debian changelog, for a native
 # package's /usr/share/doc/<package>/changelog.gz:
-#   cmake -DSOURCE=CHANGELOG.md -DOUTPUT=<file> -DPACKAGE=<name> -DMAINTAINER=<who> -P changelog.cmake
+#   cmake -DSOURCE=CHANGELOG.md -DOUTPUT=<file> -DPACKAGE=<name> -DMAINTAINER=<who>
+#         [-DUNRELEASED_VERSION=<version>] -P changelog.cmake
 # CHANGELOG.md is in Keep a Changelog's form: each release is a heading
 # "## [VERSION] - YYYY-MM-DD", its changes are grouped under headings
 # "### Added", "### Fixed" and the like, and each change is an item "- text"
 # whose further lines are indented. An "## [Unreleased]" section is no
 # release, and is left out, as are the text before the first release and
-# link definitions ("[1.0.0]: <address>").
+# link definitions ("[1.0.0]: <address>"); but a package built from a tree
+# with unreleased changes is given UNRELEASED_VERSION, and its changelog
+# begins with those changes under that version, as Debian writes a snapshot:
+# distribution UNRELEASED, dated as the newest release (its time stamps).
 include(${CMAKE_CURRENT_LIST_DIR}/../dates.cmake)
 file(STRINGS ${SOURCE} lines)
 set(text "")
@@ -16,8 +20,15 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^## \\[([0-9][^]]*)\\] - ([0-9]+-[0-9]+-[0-9]+)$")
     set(version ${CMAKE_MATCH_1})
     fifteen_rfc2822_date(${CMAKE_MATCH_2} day)
+    if(entry_end STREQUAL "unreleased")
+      set(entry_end "\n -- ${MAINTAINER}  ${day}\n\n")
+    endif()
     string(APPEND text "${entry_end}${PACKAGE} (${version}) unstable; urgency=medium\n\n")
     set(entry_end "\n -- ${MAINTAINER}  ${day}\n\n")
+    set(in_release ON)
+  elseif(line MATCHES "^## \\[Unreleased\\]" AND DEFINED UNRELEASED_VERSION)
+    string(APPEND text "${PACKAGE} (${UNRELEASED_VERSION}) UNRELEASED; urgency=medium\n\n")
+    set(entry_end "unreleased")  # its date is the next release's, below
     set(in_release ON)
   elseif(line MATCHES "^## ")
     set(in_release OFF)  # unreleased changes
@@ -33,7 +44,7 @@ foreach(line IN LISTS lines)
       "only, not: ${line}")
   endif()
 endforeach()
-if(entry_end STREQUAL "")
+if(entry_end STREQUAL "" OR entry_end STREQUAL "unreleased")
   message(FATAL_ERROR "${SOURCE} names no release")
 endif()
 string(STRIP "${text}${entry_end}" text)

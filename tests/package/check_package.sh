@@ -75,7 +75,8 @@ tarball() {
   package_exists "$package"
   local top
   top=$(basename "$package" .tar.gz)
-  tar -tvzf "$package" | awk -v top="$top/" '{ sub("^" top, "", $NF); print $1, $NF }' >"$work/listing"
+  tar -tvzf "$package" | awk -v top="$top/" 'index($NF, top) == 1 {
+    print $1, substr($NF, length(top) + 1) }' >"$work/listing"
   holds_exactly "$work/listing" <<LIST
 drwxr-xr-x bin/
 -rwxr-xr-x bin/fifteen
@@ -137,10 +138,15 @@ LIST
     fail "$package: its copyright file does not hold the licence"
   gzip -dc "$work/root/usr/share/man/man1/fifteen.1.gz" >"$work/fifteen.1"
   same_as_source "$work/fifteen.1" doc/fifteen.1
-  local changelog
+  # The changelog begins with the package's version: a release's, or that of
+  # a tree with unreleased changes, which Debian marks UNRELEASED.
+  local changelog version distribution=unstable
   changelog=$(gzip -dc "$documents/changelog.gz")
-  [[ $changelog == "fifteen ($(dpkg-deb -f "$package" Version)) unstable; urgency=medium"* &&
-    $changelog != *Unreleased* ]] || fail "$package: its changelog is not the releases'"
+  version=$(dpkg-deb -f "$package" Version)
+  [[ $version != *+unreleased.* ]] || distribution=UNRELEASED
+  [[ $changelog == "fifteen ($version) $distribution; urgency=medium"* &&
+    $changelog != *'[Unreleased]'* ]] ||
+    fail "$package: its changelog does not begin with its version, $version ($distribution)"
   lintian --fail-on error,warning "$package" || fail "lintian finds fault with $package"
 }
 
@@ -153,8 +159,8 @@ zip() {
   package_exists "$package"
   local top
   top=$(basename "$package" .zip)
-  zipinfo "$package" | awk -v top="$top/" '$NF ~ "^" top { sub("^" top, "", $NF); print $1, $NF }' \
-    >"$work/listing"
+  zipinfo "$package" | awk -v top="$top/" 'index($NF, top) == 1 {
+    print $1, substr($NF, length(top) + 1) }' >"$work/listing"
   holds_exactly "$work/listing" <<LIST
 -rw-r--r-- CHANGELOG.md
 -rw-r--r-- LICENSE

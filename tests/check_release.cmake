@@ -1,0 +1,93 @@
+# Fails unless cmake/release.cmake, run on each small tree of a table, gives
+# the release and package version the row expects, or stops with the error it
+# names: what configuring a tree whose changelog, version and manual page
+# disagree must do. And two trees with the same unreleased changes, one file
+# apart, get different package versions.
+#   cmake -DRELEASE=<release.cmake> -DWORK=<folder> -P check_release.cmake
+
+# Each row: what it shows | project()'s version | the release headings of
+# CHANGELOG.md, newest first ("U" for an Unreleased section with two
+# changes) | the manual page's .TH date and version | what release.cmake must
+# print, or "error:" and a regular expression its message matches.
+set(rows
+  "a release|1.0.0|1.0.0 2026-12-16|2026-12-16 1.0.0|DATE=2026-12-16 EPOCH=1797379200 VERSION=1.0.0"
+  "two releases: the newest's date|1.1.0|1.1.0 2027-02-03,1.0.0 2026-12-16|2027-02-03 1.1.0|DATE=2027-02-03 EPOCH=1801612800 VERSION=1.1.0"
+  "unreleased changes|1.0.0|U,1.0.0 2026-12-16|2026-12-16 1.0.0|DATE=2026-12-16 VERSION=1.0.0\\+unreleased\\.2\\.[0-9a-f]+"
+  "the manual page's version stale|1.1.0|1.1.0 2027-02-03,1.0.0 2026-12-16|2027-02-03 1.0.0|error:manual page's title.*must name \"fifteen 1\\.1\\.0\""
+  "the changelog's version stale|1.1.0|1.0.0 2026-12-16|2026-12-16 1.1.0|error:newest release in CHANGELOG\\.md is \"## \\[1\\.0\\.0\\]"
+  "the newest release dated as the one before|1.0.1|1.0.1 2026-12-16,1.0.0 2026-12-16|2026-12-16 1.0.1|error:not dated after the one before it"
+  "the newest release dated before the one before|1.0.1|1.0.1 2026-12-15,1.0.0 2026-12-16|2026-12-15 1.0.1|error:not dated after the one before it"
+  "the manual page's date not the release's|1.0.1|1.0.1 2026-12-17,1.0.0 2026-12-16|2026-12-16 1.0.1|error:is dated 2026-12-17: the page is the release's"
+)
+
+# Makes the tree DIRECTORY for a row's headings and manual page.
+function(make_tree directory headings page)
+  file(REMOVE_RECURSE ${directory})
+  set(changelog "# Changelog\n\n")
+  string(REPLACE "," ";" headings "${headings}")
+  foreach(heading IN LISTS headings)
+    if(heading STREQUAL "U")
+      string(APPEND changelog "## [Unreleased]\n\n### Fixed\n\n- One.\n- Two.\n\n")
+    else()
+      string(REPLACE " " "] - " heading "${heading}")
+      string(APPEND changelog "## [${heading}\n\n### Added\n\n- A change.\n\n")
+    endif()
+  endforeach()
+  file(WRITE ${directory}/CHANGELOG.md "${changelog}")
+  string(REPLACE " " ";" page "${page}")
+  list(GET page 0 date)
+  list(GET page 1 version)
+  file(WRITE ${directory}/doc/fifteen.1 ".TH FIFTEEN 1 ${date} \"fifteen ${version}\" \"User Commands\"\n")
+  foreach(file IN ITEMS CMakeLists.txt CMakePresets.json README.md LICENSE app/main.cpp)
+    file(WRITE ${directory}/${file} "${file}\n")
+  endforeach()
+endfunction()
+
+# Runs release.cmake on DIRECTORY; its output and status in OUT and STATUS.
+function(read_release directory version out status)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DPROJECT_SOURCE_DIR=${directory}
+    -DPROJECT_VERSION=${version} -P ${RELEASE}
+    OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE result)
+  string(REGEX REPLACE "[ \n]+" " " output "${output}")
+  set(${out} "${output}" PARENT_SCOPE)
+  set(${status} ${result} PARENT_SCOPE)
+endfunction()
+
+foreach(row IN LISTS rows)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 version)
+  list(GET row 2 headings)
+  list(GET row 3 page)
+  list(GET row 4 expected)
+  make_tree(${WORK}/tree "${headings}" "${page}")
+  read_release(${WORK}/tree ${version} output status)
+  if(expected MATCHES "^error:(.*)$")
+    if(status EQUAL 0 OR NOT output MATCHES "${CMAKE_MATCH_1}")
+      message(FATAL_ERROR "${name}: release.cmake should stop, saying \"${CMAKE_MATCH_1}\"; it "
+        "gave status ${status} and: ${output}")
+    endif()
+    continue()
+  endif()
+  string(REPLACE " " ";" expected "${expected}")
+  foreach(value IN LISTS expected)
+    if(NOT status EQUAL 0 OR NOT output MATCHES "FIFTEEN_(RELEASE_|PACKAGE_)?${value}( |$)")
+      message(FATAL_ERROR "${name}: release.cmake should give ${value}; it gave status ${status} "
+        "and: ${output}")
+    endif()
+  endforeach()
+endforeach()
+
+# One file apart, two trees with the same changes are two versions.
+foreach(tree IN ITEMS one other)
+  make_tree(${WORK}/${tree} "U,1.0.0 2026-12-16" "2026-12-16 1.0.0")
+endforeach()
+file(WRITE ${WORK}/other/platform/src/text_form.cpp "changed\n")
+read_release(${WORK}/one 1.0.0 one status)
+read_release(${WORK}/other 1.0.0 other status)
+string(REGEX MATCH "FIFTEEN_PACKAGE_VERSION=[^ ]+" one "${one}")
+string(REGEX MATCH "FIFTEEN_PACKAGE_VERSION=[^ ]+" other "${other}")
+if(one STREQUAL other)
+  message(FATAL_ERROR "Two trees that differ in a source file are both ${one}")
+endif()
+file(REMOVE_RECURSE ${WORK})
