@@ -27,6 +27,27 @@ elseif(CPACK_FIFTEEN_PROCESSOR STREQUAL "aarch64")
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-Linux-aarch64)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 endif()
+# A .deb names, in Built-Using, the source packages and versions whose code
+# its static program contains (see components.cmake): those of the archives
+# and objects it was linked with, and of the headers whose code its sources
+# compiled in; the kernel's headers give definitions only. CPack 3.25 has no
+# variable for the field, but writes the Source field as given, so the field
+# follows on a line of its own.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  include(${CPACK_FIFTEEN_CMAKE_DIR}/components.cmake)
+  fifteen_linked_files(${program_build}/app/fifteen.map linked)
+  fifteen_header_files(${CPACK_FIFTEEN_NINJA} ${program_build} headers)
+  fifteen_debian_packages("${linked};${headers}" packages)
+  list(FILTER packages EXCLUDE REGEX "^linux-libc-dev")
+  fifteen_package_versions("${packages}" "\${source:Package} (= \${source:Version})\n" sources)
+  list(REMOVE_DUPLICATES sources)
+  list(SORT sources)
+  list(JOIN sources ", " built_using)
+  if(built_using)
+    set(CPACK_DEBIAN_PACKAGE_SOURCE "${CPACK_PACKAGE_NAME}\nBuilt-Using: ${built_using}")
+  endif()
+endif()
+
 set(CPACK_INSTALL_CMAKE_PROJECTS
   "${program_build};fifteen;program;/;${documents_build};fifteen;${documents};/")
 # The tarball and the zip would list their files in the order the file

@@ -94,7 +94,8 @@ if(FIFTEEN_UNRELEASED GREATER 0)
   endif()
   file(GLOB_RECURSE inputs ${found_again} LIST_DIRECTORIES false RELATIVE ${source}
     ${source}/app/* ${source}/platform/* ${source}/cmake/* ${source}/doc/*)
-  list(APPEND inputs CMakeLists.txt CMakePresets.json README.md LICENSE CHANGELOG.md)
+  list(APPEND inputs CMakeLists.txt CMakePresets.json README.md LICENSE THIRD-PARTY-NOTICES
+    CHANGELOG.md)
   list(SORT inputs)
   set(manifest "")
   foreach(input IN LISTS inputs)

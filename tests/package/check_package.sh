@@ -86,6 +86,7 @@ drwxr-xr-x share/doc/fifteen/
 -rw-r--r-- share/doc/fifteen/CHANGELOG.md
 -rw-r--r-- share/doc/fifteen/LICENSE
 -rw-r--r-- share/doc/fifteen/README.md
+-rw-r--r-- share/doc/fifteen/THIRD-PARTY-NOTICES
 drwxr-xr-x share/man/
 drwxr-xr-x share/man/man1/
 -rw-r--r-- share/man/man1/fifteen.1
@@ -96,6 +97,7 @@ LIST
   same_as_source "$work/$top/share/doc/fifteen/LICENSE" LICENSE
   same_as_source "$work/$top/share/doc/fifteen/CHANGELOG.md" CHANGELOG.md
   same_as_source "$work/$top/share/doc/fifteen/README.md" README.md
+  same_as_source "$work/$top/share/doc/fifteen/THIRD-PARTY-NOTICES" THIRD-PARTY-NOTICES
   same_as_source "$work/$top/share/man/man1/fifteen.1" doc/fifteen.1
 }
 
@@ -136,6 +138,12 @@ LIST
   same_as_source "$documents/README.md" README.md
   grep -q 'Permission is hereby granted' "$documents/copyright" ||
     fail "$package: its copyright file does not hold the licence"
+  grep -q '^License: LGPL-2.1+$' "$documents/copyright" ||
+    fail "$package: its copyright file does not give glibc's licence"
+  # Built-Using names the source packages whose code the static program
+  # contains, among them Dragonbox's (the rest depend on the toolchain).
+  [[ $(dpkg-deb -f "$package" Built-Using) == *'dragonbox (= '* ]] ||
+    fail "$package: Built-Using does not name the source packages its program contains"
   gzip -dc "$work/root/usr/share/man/man1/fifteen.1.gz" >"$work/fifteen.1"
   same_as_source "$work/fifteen.1" doc/fifteen.1
   # The changelog begins with the package's version: a release's, or that of
@@ -165,6 +173,7 @@ zip() {
 -rw-r--r-- CHANGELOG.md
 -rw-r--r-- LICENSE
 -rw-r--r-- README.md
+-rw-r--r-- THIRD-PARTY-NOTICES
 -rwxr-xr-x fifteen.exe
 LIST
   unzip -q "$package" -d "$work"
@@ -175,6 +184,7 @@ LIST
   "$wineserver" --kill || true
   same_as_source "$work/$top/LICENSE" LICENSE
   same_as_source "$work/$top/README.md" README.md
+  same_as_source "$work/$top/THIRD-PARTY-NOTICES" THIRD-PARTY-NOTICES
 }
 
 # The note at the end of each package step (package_owner_note.cmake): a
