@@ -1,5 +1,5 @@
 # Run by CPack after each generator: records the SHA-256 of the packages it
-# has just made in SHA256SUMS beside them, in the form `sha256sum -c` reads,
+# has just made, and of the record of what built them, in SHA256SUMS beside them, in the form `sha256sum -c` reads,
 # with the lines of the packages made earlier in this build, in file-name
 # order (bytewise, as `LC_ALL=C sort` orders). Each build of the programs
 # removes the packages that an earlier one listed (package_outdated.cmake),
@@ -18,7 +18,8 @@ if(EXISTS ${sums})
     endif()
   endforeach()
 endif()
-foreach(package IN LISTS CPACK_PACKAGE_FILES)
+# The record of what built them (package_record.cmake) is listed too.
+foreach(package IN LISTS CPACK_PACKAGE_FILES ITEMS ${directory}/${CPACK_FIFTEEN_RECORD_NAME})
   get_filename_component(name ${package} NAME)
   list(APPEND names ${name})
   file(SHA256 ${package} hash_of_${name})

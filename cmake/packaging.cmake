@@ -60,6 +60,8 @@ endif()
 set(CPACK_FIFTEEN_BUILD_DIR ${CMAKE_BINARY_DIR})
 set(CPACK_FIFTEEN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(CPACK_FIFTEEN_NINJA ${CMAKE_MAKE_PROGRAM})
+# The record of what built the packages (package_record.cmake).
+set(CPACK_FIFTEEN_RECORD_NAME ${CPACK_PACKAGE_NAME}_${CPACK_PACKAGE_VERSION}.buildinfo)
 set(CPACK_FIFTEEN_RELEASE_EPOCH ${FIFTEEN_RELEASE_EPOCH})
 set(CPACK_FIFTEEN_PACKAGE_DIR ${CMAKE_BINARY_DIR})
 if(CPACK_OUTPUT_FILE_PREFIX)
@@ -69,7 +71,8 @@ endif()
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_each.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_staged.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_deb_modes.cmake
-  ${CMAKE_CURRENT_LIST_DIR}/package_checksums.cmake ${CMAKE_CURRENT_LIST_DIR}/package_owner_note.cmake)
+  ${CMAKE_CURRENT_LIST_DIR}/package_record.cmake ${CMAKE_CURRENT_LIST_DIR}/package_checksums.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/package_owner_note.cmake)
 include(CPack)
 
 # Packages of the programs before this build are out of date: each build

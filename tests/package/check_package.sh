@@ -8,6 +8,7 @@
 #   check_package.sh deb PACKAGE SOURCE ARCHITECTURE [EMULATOR]
 #   check_package.sh zip PACKAGE SOURCE WINE WINESERVER
 #   check_package.sh owner_note NOTE_SCRIPT
+#   check_package.sh record DIRECTORY CHECK_SCRIPT BUILD
 #
 # SOURCE is the source tree the package was built from.
 set -euo pipefail
@@ -207,6 +208,29 @@ owner_note() {
   fi
   [[ $note == *'fakeroot cmake --workflow --preset package'* ]] ||
     fail "a builder who is not root is not told to use fakeroot: $note"
+}
+
+# The record of what built the packages, beside them: it names no path of
+# the build and no time, this machine has what it names (CHECK_SCRIPT, the
+# check the guide gives a rebuilder, finds no difference), and with one
+# version changed the check names that package.
+record() {
+  need cmake sed grep
+  local directory=$1 check=$2 build=$3
+  local -a records=("$directory"/*.buildinfo)
+  [[ -f ${records[0]} && ${#records[@]} == 1 ]] ||
+    fail "there is not exactly one record (*.buildinfo) in $directory"
+  local record=${records[0]} output
+  ! grep -q -e "$build" -e "$directory" "$record" || fail "$record names a path of the build"
+  grep -q '^Build-Release: ' "$record" || fail "$record names no Debian release"
+  grep -q '^ libc6-dev (= ' "$record" || fail "$record does not name libc6-dev"
+  output=$(cmake -DRECORD="$record" -P "$check" 2>&1) ||
+    fail "the check finds this machine differs from the record it just wrote: $output"
+  sed 's/^ \(libc6-dev\) (= [^)]*)/ \1 (= 0.0-recorded)/' "$record" >"$work/changed.buildinfo"
+  if output=$(cmake -DRECORD="$work/changed.buildinfo" -P "$check" 2>&1) ||
+    [[ $output != *'libc6-dev: the record has 0.0-recorded, this machine '* ]]; then
+    fail "with libc6-dev's version changed in the record, the check does not name it: $output"
+  fi
 }
 
 "$check_name" "$@"
