@@ -85,7 +85,11 @@ function(fifteen_debian_packages files out)
     execute_process(COMMAND ${dpkg_query} -S ${real} OUTPUT_VARIABLE owners ERROR_QUIET)
     string(REGEX MATCHALL "[^\n]+" owners "${owners}")
     foreach(owner IN LISTS owners)
-      # "package[:architecture][, package...]: path"
+      # "package[:architecture][, package...]: path", or of a diverted file
+      # "diversion by package from: path", which names the package again.
+      if(owner MATCHES "^diversion by ")
+        continue()
+      endif()
       string(REGEX REPLACE ": /.*$" "" owner "${owner}")
       string(REGEX REPLACE ":[a-z0-9]+" "" owner "${owner}")
       string(REPLACE ", " ";" owner "${owner}")
