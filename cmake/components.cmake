@@ -151,7 +151,10 @@ function(fifteen_build_files tree out)
   find_program(ldd ldd)
   foreach(tool IN LISTS tools)
     if(ldd)
-      execute_process(COMMAND ${ldd} ${tool} OUTPUT_VARIABLE libraries ERROR_QUIET)
+      # A library preloaded into every program (faketime's, say) is the
+      # environment's, not the toolchain's.
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_PRELOAD ${ldd} ${tool}
+        OUTPUT_VARIABLE libraries ERROR_QUIET)
       string(REGEX MATCHALL "(=> )?/[^ \n]+ \\(0x" libraries "${libraries}")
       foreach(library IN LISTS libraries)
         string(REGEX REPLACE "^(=> )?([^ ]+) \\(0x$" "\\2" library "${library}")
