@@ -8,6 +8,8 @@
 #   fifteen_header_files(NINJA BUILD OUT)
 #       the headers of other projects that the program's own sources (app/
 #       and platform/) were compiled with, as Ninja recorded them in BUILD
+#   fifteen_program_files(NINJA TREE OUT)
+#       both, for the program built in the tree TREE
 #   fifteen_debian_packages(FILES OUT)
 #       the Debian packages that hold FILES, sorted, each once; a file no
 #       package holds (the project's own, or a compiler's temporary) is left
@@ -60,6 +62,21 @@ function(fifteen_header_files ninja build out)
       list(APPEND files ${CMAKE_MATCH_1})
     endif()
   endforeach()
+  list(REMOVE_DUPLICATES files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Both of the above for the program built in TREE: what its link map (or
+# maps, app/fifteen*.map) shows and the headers its own sources used.
+function(fifteen_program_files ninja tree out)
+  file(GLOB maps ${tree}/app/fifteen*.map)
+  set(files)
+  foreach(map IN LISTS maps)
+    fifteen_linked_files(${map} linked)
+    list(APPEND files ${linked})
+  endforeach()
+  fifteen_header_files(${ninja} ${tree} headers)
+  list(APPEND files ${headers})
   list(REMOVE_DUPLICATES files)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
@@ -162,13 +179,8 @@ function(fifteen_build_files tree out)
       endforeach()
     endif()
   endforeach()
-  file(GLOB maps ${tree}/app/fifteen*.map)
-  foreach(map IN LISTS maps)
-    fifteen_linked_files(${map} linked)
-    list(APPEND files ${linked})
-  endforeach()
-  fifteen_header_files(${ninja} ${tree} headers)
-  list(APPEND files ${headers})
+  fifteen_program_files(${ninja} ${tree} program_files)
+  list(APPEND files ${program_files})
   list(REMOVE_DUPLICATES files)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()

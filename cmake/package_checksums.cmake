@@ -1,7 +1,8 @@
 # Run by CPack after each generator: records the SHA-256 of the packages it
-# has just made, and of the record of what built them, in SHA256SUMS beside them, in the form `sha256sum -c` reads,
-# with the lines of the packages made earlier in this build, in file-name
-# order (bytewise, as `LC_ALL=C sort` orders). Each build of the programs
+# has just made, and of the record of what built them, in SHA256SUMS beside
+# them, in the form `sha256sum -c` reads, with the lines of the packages made
+# earlier in this build, in file-name order (bytewise, as `LC_ALL=C sort`
+# orders). Each build of the programs
 # removes the packages that an earlier one listed (package_outdated.cmake),
 # so a line whose package is still there is of this build.
 set(directory ${CPACK_FIFTEEN_PACKAGE_DIR})

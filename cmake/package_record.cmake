@@ -1,6 +1,6 @@
 # Run by CPack after each generator, before the checksums: writes the record
-# of what built the packages, CPACK_FIFTEEN_RECORD_NAME beside them, in the spirit of Debian's
-# .buildinfo: the Debian release, and each Debian package (with its exact
+# of what built the packages, CPACK_FIFTEEN_RECORD_NAME beside them, in the
+# spirit of Debian's .buildinfo: the Debian release, and each Debian package (with its exact
 # version) that holds a file the builds read: the toolchains, their shared
 # libraries, what the linker put into each program and the headers it was
 # compiled with (components.cmake), and gzip and dpkg, which the packaging

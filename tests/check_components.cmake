@@ -3,7 +3,7 @@
 # and those of the headers its own sources were compiled with. A package is
 # named on a "Debian packages:" line; the GCC version in a name (libgcc-12-dev,
 # libgcc-14-dev) is no matter. Prints SKIP where dpkg-query is missing.
-#   cmake -DMAP=<program>.map -DNINJA=<ninja> -DBUILD=<build tree>
+#   cmake -DNINJA=<ninja> -DBUILD=<build tree of the program>
 #         -DNOTICES=<THIRD-PARTY-NOTICES> -DCOMPONENTS=<components.cmake> -P check_components.cmake
 include(${COMPONENTS})
 find_program(dpkg_query dpkg-query)
@@ -11,11 +11,10 @@ if(NOT dpkg_query)
   message("SKIP: dpkg-query, which tells the Debian package of a file, is not installed")
   return()
 endif()
-fifteen_linked_files(${MAP} linked)
-fifteen_header_files(${NINJA} ${BUILD} headers)
-fifteen_debian_packages("${linked};${headers}" packages)
+fifteen_program_files(${NINJA} ${BUILD} files)
+fifteen_debian_packages("${files}" packages)
 if(NOT packages)
-  message(FATAL_ERROR "No Debian package found among the parts of the program: ${linked}")
+  message(FATAL_ERROR "No Debian package found among the parts of the program: ${files}")
 endif()
 
 # Without the version: libstdc++-12-dev-arm64-cross becomes libstdc++-dev-arm64-cross.
