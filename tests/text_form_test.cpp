@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,35 @@ TEST(IntegerText, IsPlainBaseTen) {
       {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
       {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
   });
+}
+
+// The integer digits are written by the project's own code, which must agree
+// with the standard library's at every digit count: at each power of ten and
+// its neighbours, at the extremes, and at random values of every length.
+TEST(IntegerText, SameAsTheStandardLibrarys) {
+  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  std::vector<std::int64_t> values = {0, max, std::numeric_limits<std::int64_t>::min()};
+  for (std::int64_t power = 1;; power *= 10) {
+    values.insert(values.end(), {power - 1, power, power + 1});
+    if (power > max / 10) {
+      break;
+    }
+  }
+  std::mt19937_64 random(20261217);
+  for (int i = 0; i < 100000; ++i) {
+    values.push_back(static_cast<std::int64_t>(random() >> (random() % 64)));
+  }
+  for (const std::int64_t value : values) {
+    // The negation wraps, as C++20 defines it, so the most negative value
+    // stays itself.
+    const auto negated = static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(value));
+    for (const std::int64_t signed_value : {value, negated}) {
+      char expected[max_text_size];
+      const std::to_chars_result result =
+          std::to_chars(expected, expected + max_text_size, signed_value);
+      ASSERT_EQ(text(signed_value), std::string_view(expected, result.ptr)) << signed_value;
+    }
+  }
 }
 
 // Types whose values an int64 cannot hold, or that are not numbers, do not

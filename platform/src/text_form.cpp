@@ -3,7 +3,6 @@
 #include <dragonbox/dragonbox.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -11,8 +10,32 @@
 namespace platform::detail {
 namespace {
 
+// Writes `value` in base 10, without leading zeros. The digits are the
+// project's own rather than std::to_chars': some standard libraries (libc++
+// 14) keep integer to_chars in their compiled library, which a program
+// linked with another C library cannot take, and this is all of it.
+char* write_digits(char* out, std::uint64_t value) noexcept {
+  int count = 1;
+  for (std::uint64_t rest = value / 10; rest != 0; rest /= 10) {
+    ++count;
+  }
+  char* const end = out + count;
+  char* digit = end;
+  do {
+    *--digit = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return end;
+}
+
 char* write_integer(char* out, std::int64_t value) noexcept {
-  return std::to_chars(out, out + max_text_size, value).ptr;
+  if (value < 0) {
+    *out++ = '-';
+    // The magnitude in unsigned arithmetic, where the most negative value's
+    // has room.
+    return write_digits(out, 0 - static_cast<std::uint64_t>(value));
+  }
+  return write_digits(out, static_cast<std::uint64_t>(value));
 }
 
 char* write_string(char* out, std::string_view text) noexcept {
@@ -27,7 +50,7 @@ char* write_exponent(char* out, int e) noexcept {
   if (magnitude < 10) {
     *out++ = '0';
   }
-  return std::to_chars(out, out + 3, magnitude).ptr;
+  return write_digits(out, static_cast<std::uint64_t>(magnitude));
 }
 
 // Writes a positive, finite double as `significand` times ten to the power
@@ -40,7 +63,7 @@ char* write_exponent(char* out, int e) noexcept {
 char* write_decimal(char* out, std::uint64_t significand, int scale) noexcept {
   // Room for 17 digits, the most a double needs, after one for the point.
   char* const first = out + 1;
-  char* const end = std::to_chars(first, first + 17, significand).ptr;
+  char* const end = write_digits(first, significand);
   const auto count = static_cast<int>(end - first);
   // The decimal exponent of the leading digit.
   const int e = scale + count - 1;
