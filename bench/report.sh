@@ -66,7 +66,7 @@ for i in "${!programs[@]}"; do
     "$(peak_memory "$program")" "$(stat -c %s "$program")"
 done >"$work/rows"
 
-printf '%s, %s cores, %s; environment of %s variables (glibc reads it at start-up)\n\n' \
+printf '%s, %s cores, %s; environment of %s variables (the C library reads it at start-up)\n\n' \
   "$(date -u +%Y-%m-%d)" "$(nproc)" \
   "$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)" "$(env | wc -l)"
 awk -F '\t' '

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Fails when the program's start-up grows past its budget against the floor,
-# a static C program making the same two writes and nothing else:
+# a static C program making the same two writes and nothing else, linked with
+# the same C library (musl):
 #   - instructions: at most MAX_EXTRA more than the floor, both counted by
 #     callgrind over the whole process in the same empty environment and
-#     under the same name (glibc reads the environment at start-up, so its
-#     size moves both counts alike: the difference stays, the ratio does not);
+#     under the same name (the C library's start-up walks the environment
+#     and the arguments, so their size moves both counts alike: the
+#     difference stays, the ratio does not);
 #   - file size: at most MAX_SIZE_RATIO times the floor's, both stripped, as
 #     the packages ship them.
 # Counts, not timings: the same programs give the same answer on a loaded
@@ -13,8 +15,8 @@
 #   startup_budget.sh PROGRAM FLOOR
 set -euo pipefail
 
-readonly MAX_EXTRA=1000
-readonly MAX_SIZE_RATIO=1.05
+readonly MAX_EXTRA=600
+readonly MAX_SIZE_RATIO=2.0
 program=$1
 floor=$2
 

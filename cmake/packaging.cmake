@@ -29,20 +29,12 @@ set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 
-# Cross-builds the program alone in <build>/PRESET, configured by CMake from
-# the configure preset PRESET, as its workflow is (only without its tests),
-# so that it gives the same program.
+# Cross-builds the program alone in <build>/PRESET, configured from the
+# configure preset PRESET, as its workflow is (only without its tests), so
+# that it gives the same program.
 function(fifteen_cross_build preset)
-  include(ExternalProject)
-  ExternalProject_Add(${preset}_program
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${CMAKE_BINARY_DIR}/${preset}
-    CONFIGURE_COMMAND ${CMAKE_COMMAND} --preset ${preset} -S <SOURCE_DIR> -B <BINARY_DIR>
-      -DBUILD_TESTING=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target fifteen
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-  )
+  fifteen_sibling_tree(${preset}_program PRESET ${preset} DIR ${CMAKE_BINARY_DIR}/${preset}
+    TARGETS fifteen OPTIONS -DBUILD_TESTING=OFF)
 endfunction()
 
 if(FIFTEEN_PACKAGE_WINDOWS)

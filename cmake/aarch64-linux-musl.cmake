@@ -1,0 +1,29 @@
+# The shipped Linux program for 64-bit Arm: static, with musl (see
+# musl.cmake), cross-built by clang and linked by the cross toolchain's GNU
+# ld (binutils-aarch64-linux-gnu); it runs under qemu-user
+# (qemu-user-static), with no binfmt registration needed.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+set(FIFTEEN_MUSL_TARGET aarch64-linux-musl)
+set(FIFTEEN_GNU_TARGET aarch64-linux-gnu)
+set(FIFTEEN_MUSL_PACKAGE musl-dev:arm64)
+# GNU ld gives a RELRO segment pages of its own, padding the file to
+# aarch64's largest page size, 64 KiB; but only a dynamic linker makes that
+# segment read-only, never musl's static start-up, so the pages would buy
+# nothing, and the program is linked without one.
+set(FIFTEEN_MUSL_LINKER_FLAGS "--ld-path=/usr/bin/aarch64-linux-gnu-ld -Wl,-z,norelro")
+include(${CMAKE_CURRENT_LIST_DIR}/musl.cmake)
+# The binary tools of the target, where CMake would find the host's.
+foreach(tool IN ITEMS ar ranlib strip nm objcopy objdump readelf)
+  string(TOUPPER ${tool} variable)
+  set(CMAKE_${variable} /usr/bin/aarch64-linux-gnu-${tool})
+endforeach()
+
+set(CMAKE_FIND_ROOT_PATH /usr/lib/aarch64-linux-musl)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-aarch64-static)

@@ -1,0 +1,75 @@
+# What the toolchain files of the shipped Linux programs share
+# (x86_64-linux-musl.cmake, aarch64-linux-musl.cmake): clang compiles the
+# program against musl's headers and libc++'s, and links it statically with
+# musl's C library and start-up files and GCC's runtime, libgcc, and nothing
+# else. Each file is named on the link line, so no library of the machine's
+# own C library (glibc, which the tools and the tests use) can come in. All
+# of it is Debian's: clang, libc++-dev (the headers alone; its library is
+# built against glibc), musl-dev, and for aarch64 musl-dev:arm64 and the
+# cross toolchain's binutils and libgcc.
+#
+# The including file sets first:
+#   FIFTEEN_MUSL_TARGET   the target's triple, as clang and Debian's musl name it
+#   FIFTEEN_GNU_TARGET    the triple of the GCC whose libgcc the program takes
+#   FIFTEEN_MUSL_PACKAGE  the Debian package of that musl, for the messages
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET ${FIFTEEN_MUSL_TARGET})
+set(CMAKE_CXX_COMPILER_TARGET ${FIFTEEN_MUSL_TARGET})
+# The rest of the build asks this to know which C library a tree links.
+set(FIFTEEN_MUSL ON)
+
+set(musl_include /usr/include/${FIFTEEN_MUSL_TARGET})
+set(musl_lib /usr/lib/${FIFTEEN_MUSL_TARGET})
+if(NOT EXISTS ${musl_include}/stdio.h OR NOT EXISTS ${musl_lib}/libc.a)
+  message(FATAL_ERROR "The Linux programs are linked with musl, and ${musl_lib}/libc.a or "
+    "${musl_include}/stdio.h is missing. On Debian: apt-get install ${FIFTEEN_MUSL_PACKAGE}")
+endif()
+
+# libc++'s header folders, in the order clang searches them (Debian 13's
+# libc++ 19 keeps its configuration header in a folder of its own), as clang
+# itself reports them.
+execute_process(COMMAND clang++ -stdlib=libc++ -x c++ -E -v -o /dev/null /dev/null
+  ERROR_VARIABLE search RESULT_VARIABLE status)
+string(REGEX MATCHALL "\n (/[^\n]*/c\\+\\+/v1)" folders "${search}")
+set(libcxx_flags "")
+foreach(folder IN LISTS folders)
+  string(STRIP "${folder}" folder)
+  if(EXISTS ${folder}/__config OR EXISTS ${folder}/__config_site)
+    file(REAL_PATH ${folder} folder)
+    string(APPEND libcxx_flags " -isystem ${folder}")
+  endif()
+endforeach()
+if(NOT libcxx_flags MATCHES "isystem")
+  message(FATAL_ERROR "clang++ found no libc++ headers, which the Linux programs are compiled "
+    "with. On Debian: apt-get install clang libc++-dev")
+endif()
+
+# GCC's runtime for the target, from the GCC that clang finds for it.
+set(gnu_target_option "")
+if(NOT FIFTEEN_GNU_TARGET STREQUAL "${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu")
+  set(gnu_target_option --target=${FIFTEEN_GNU_TARGET})
+endif()
+execute_process(COMMAND clang ${gnu_target_option} -rtlib=libgcc -print-libgcc-file-name
+  OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT IS_ABSOLUTE "${libgcc}" OR NOT EXISTS "${libgcc}")
+  message(FATAL_ERROR "clang found no libgcc.a for ${FIFTEEN_GNU_TARGET} (it said "
+    "\"${libgcc}\"); it comes with GCC for that target: apt-get install gcc, or for aarch64 "
+    "g++-aarch64-linux-gnu")
+endif()
+file(REAL_PATH ${libgcc} libgcc)
+
+# No standard folder of the machine's: musl's headers and libc++'s alone.
+set(CMAKE_C_FLAGS_INIT "-nostdinc -isystem ${musl_include}")
+set(CMAKE_CXX_FLAGS_INIT
+  "-nostdinc -nostdinc++${libcxx_flags} -isystem ${musl_include} -D_LIBCPP_HAS_MUSL_LIBC")
+# A static program from exactly these files: musl's start-up around the
+# objects, then musl's C library and libgcc. The compiler's flags, which
+# name the header folders, stay off the link line.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+  "--target=${FIFTEEN_MUSL_TARGET} -static -nostdlib ${FIFTEEN_MUSL_LINKER_FLAGS}")
+foreach(language IN ITEMS C CXX)
+  set(CMAKE_${language}_LINK_EXECUTABLE "<CMAKE_${language}_COMPILER> \
+<CMAKE_${language}_LINK_FLAGS> <LINK_FLAGS> ${musl_lib}/crt1.o ${musl_lib}/crti.o <OBJECTS> \
+-o <TARGET> <LINK_LIBRARIES> ${musl_lib}/libc.a ${libgcc} ${musl_lib}/crtn.o")
+endforeach()

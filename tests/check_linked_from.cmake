@@ -1,0 +1,42 @@
+# Fails unless every file of other projects that the linker took code from,
+# as the program's link map shows it (components.cmake), comes from one of
+# the Debian packages ALLOWED: a program linked with musl takes musl's C
+# library and start-up files and GCC's libgcc, and nothing of glibc or of a
+# C++ library built against it. The GCC version in a name (libgcc-12-dev,
+# libgcc-14-dev) is no matter. Prints SKIP where dpkg-query is missing.
+#   cmake -DBUILD=<build tree of the program> -DALLOWED=<package;...>
+#         -DCOMPONENTS=<components.cmake> -P check_linked_from.cmake
+include(${COMPONENTS})
+find_program(dpkg_query dpkg-query)
+if(NOT dpkg_query)
+  message("SKIP: dpkg-query, which tells the Debian package of a file, is not installed")
+  return()
+endif()
+file(GLOB maps ${BUILD}/app/fifteen*.map)
+set(linked)
+foreach(map IN LISTS maps)
+  fifteen_linked_files(${map} files)
+  list(APPEND linked ${files})
+endforeach()
+if(NOT linked)
+  message(FATAL_ERROR "The link maps (${maps}) show no file of another project")
+endif()
+# A file that no package holds is as foreign as one of another package.
+set(strays)
+foreach(file IN LISTS linked)
+  fifteen_debian_packages(${file} packages)
+  list(TRANSFORM packages REPLACE "-[0-9]+(-|$)" "\\1")
+  set(others ${packages})
+  list(REMOVE_ITEM others ${ALLOWED})
+  if(NOT packages)
+    list(APPEND strays "${file}, of no Debian package")
+  elseif(others)
+    list(APPEND strays "${file}, of ${others}")
+  endif()
+endforeach()
+if(strays)
+  list(JOIN strays "\n  " strays)
+  message(FATAL_ERROR "The program was linked with files from outside ${ALLOWED}:\n  ${strays}")
+endif()
+list(JOIN linked "\n  " linked)
+message(STATUS "linked from:\n  ${linked}")
