@@ -139,12 +139,20 @@ LIST
   same_as_source "$documents/README.md" README.md
   grep -q 'Permission is hereby granted' "$documents/copyright" ||
     fail "$package: its copyright file does not hold the licence"
-  grep -q '^License: LGPL-2.1+$' "$documents/copyright" ||
-    fail "$package: its copyright file does not give glibc's licence"
+  # The program holds musl, not glibc: so its C library's copyright, and no
+  # relinking terms of the LGPL.
+  grep -q '(musl)$' "$documents/copyright" ||
+    fail "$package: its copyright file does not name musl's copyright holders"
+  ! grep -q 'LGPL' "$documents/copyright" ||
+    fail "$package: its copyright file gives the LGPL, though the program holds no glibc"
   # Built-Using names the source packages whose code the static program
-  # contains, among them Dragonbox's (the rest depend on the toolchain).
-  [[ $(dpkg-deb -f "$package" Built-Using) == *'dragonbox (= '* ]] ||
-    fail "$package: Built-Using does not name the source packages its program contains"
+  # contains, among them musl's and Dragonbox's, and no longer glibc's.
+  local built_using
+  built_using=$(dpkg-deb -f "$package" Built-Using)
+  [[ $built_using == *'dragonbox (= '* && $built_using == *'musl (= '* &&
+    $built_using != *glibc* ]] ||
+    fail "$package: Built-Using does not name the source packages its program contains:" \
+      "$built_using"
   gzip -dc "$work/root/usr/share/man/man1/fifteen.1.gz" >"$work/fifteen.1"
   same_as_source "$work/fifteen.1" doc/fifteen.1
   # The changelog begins with the package's version: a release's, or that of
@@ -223,13 +231,13 @@ record() {
   local record=${records[0]} output
   ! grep -q -e "$build" -e "$directory" "$record" || fail "$record names a path of the build"
   grep -q '^Build-Release: ' "$record" || fail "$record names no Debian release"
-  grep -q '^ libc6-dev (= ' "$record" || fail "$record does not name libc6-dev"
+  grep -q '^ musl-dev (= ' "$record" || fail "$record does not name musl-dev"
   output=$(cmake -DRECORD="$record" -P "$check" 2>&1) ||
     fail "the check finds this machine differs from the record it just wrote: $output"
-  sed 's/^ \(libc6-dev\) (= [^)]*)/ \1 (= 0.0-recorded)/' "$record" >"$work/changed.buildinfo"
+  sed 's/^ \(musl-dev\) (= [^)]*)/ \1 (= 0.0-recorded)/' "$record" >"$work/changed.buildinfo"
   if output=$(cmake -DRECORD="$work/changed.buildinfo" -P "$check" 2>&1) ||
-    [[ $output != *'libc6-dev: the record has 0.0-recorded, this machine '* ]]; then
-    fail "with libc6-dev's version changed in the record, the check does not name it: $output"
+    [[ $output != *'musl-dev: the record has 0.0-recorded, this machine '* ]]; then
+    fail "with musl-dev's version changed in the record, the check does not name it: $output"
   fi
 }
 
