@@ -8,17 +8,13 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(FIFTEEN_MUSL_TARGET aarch64-linux-musl)
 set(FIFTEEN_GNU_TARGET aarch64-linux-gnu)
 set(FIFTEEN_MUSL_PACKAGE musl-dev:arm64)
+set(FIFTEEN_BINUTILS_PREFIX /usr/bin/aarch64-linux-gnu-)
 # GNU ld gives a RELRO segment pages of its own, padding the file to
 # aarch64's largest page size, 64 KiB; but only a dynamic linker makes that
 # segment read-only, never musl's static start-up, so the pages would buy
 # nothing, and the program is linked without one.
-set(FIFTEEN_MUSL_LINKER_FLAGS "--ld-path=/usr/bin/aarch64-linux-gnu-ld -Wl,-z,norelro")
+set(FIFTEEN_MUSL_LINKER_FLAGS -Wl,-z,norelro)
 include(${CMAKE_CURRENT_LIST_DIR}/musl.cmake)
-# The binary tools of the target, where CMake would find the host's.
-foreach(tool IN ITEMS ar ranlib strip nm objcopy objdump readelf)
-  string(TOUPPER ${tool} variable)
-  set(CMAKE_${variable} /usr/bin/aarch64-linux-gnu-${tool})
-endforeach()
 
 set(CMAKE_FIND_ROOT_PATH /usr/lib/aarch64-linux-musl)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -12,12 +12,22 @@
 #   FIFTEEN_MUSL_TARGET   the target's triple, as clang and Debian's musl name it
 #   FIFTEEN_GNU_TARGET    the triple of the GCC whose libgcc the program takes
 #   FIFTEEN_MUSL_PACKAGE  the Debian package of that musl, for the messages
+#   FIFTEEN_BINUTILS_PREFIX  where the target's GNU binutils are, up to their
+#                         names: /usr/bin/, /usr/bin/aarch64-linux-gnu-
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${FIFTEEN_MUSL_TARGET})
 set(CMAKE_CXX_COMPILER_TARGET ${FIFTEEN_MUSL_TARGET})
 # The rest of the build asks this to know which C library a tree links.
 set(FIFTEEN_MUSL ON)
+# GNU binutils for every other tool, as for the other programs: CMake would
+# take LLVM's where they are installed, and the packages' bytes would then
+# depend on whether they are.
+foreach(tool IN ITEMS ld ar ranlib strip nm objcopy objdump readelf)
+  string(TOUPPER ${tool} variable)
+  string(REPLACE LD LINKER variable ${variable})
+  set(CMAKE_${variable} ${FIFTEEN_BINUTILS_PREFIX}${tool} CACHE FILEPATH "The target's ${tool}")
+endforeach()
 
 set(musl_include /usr/include/${FIFTEEN_MUSL_TARGET})
 set(musl_lib /usr/lib/${FIFTEEN_MUSL_TARGET})
@@ -66,8 +76,8 @@ set(CMAKE_CXX_FLAGS_INIT
 # A static program from exactly these files: musl's start-up around the
 # objects, then musl's C library and libgcc. The compiler's flags, which
 # name the header folders, stay off the link line.
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-  "--target=${FIFTEEN_MUSL_TARGET} -static -nostdlib ${FIFTEEN_MUSL_LINKER_FLAGS}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "--target=${FIFTEEN_MUSL_TARGET} --ld-path=${CMAKE_LINKER} \
+-static -nostdlib ${FIFTEEN_MUSL_LINKER_FLAGS}")
 foreach(language IN ITEMS C CXX)
   set(CMAKE_${language}_LINK_EXECUTABLE "<CMAKE_${language}_COMPILER> \
 <CMAKE_${language}_LINK_FLAGS> <LINK_FLAGS> ${musl_lib}/crt1.o ${musl_lib}/crti.o <OBJECTS> \

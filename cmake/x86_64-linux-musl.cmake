@@ -3,4 +3,5 @@
 set(FIFTEEN_MUSL_TARGET x86_64-linux-musl)
 set(FIFTEEN_GNU_TARGET x86_64-linux-gnu)
 set(FIFTEEN_MUSL_PACKAGE musl-dev)
+set(FIFTEEN_BINUTILS_PREFIX /usr/bin/)
 include(${CMAKE_CURRENT_LIST_DIR}/musl.cmake)
