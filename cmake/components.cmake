@@ -14,12 +14,10 @@
 #       the Debian packages that hold FILES, sorted, each once; a file no
 #       package holds (the project's own, or a compiler's temporary) is left
 #       out
-#   fifteen_build_files(TREE OUT)
-#       every file of other projects that building TREE read (see below)
-#   fifteen_system_release(OUT)
-#       the release of this machine's system, from /etc/os-release
 #   fifteen_package_versions(PACKAGES FORMAT OUT)
 #       each package's line as `dpkg-query -W -f FORMAT` writes it
+#   fifteen_tool_files(TOOLS OUT)   (script mode only)
+#       TOOLS, and the shared libraries each is linked with itself
 # The Debian package functions need dpkg-query; without it they give nothing.
 
 function(fifteen_linked_files map out)
@@ -129,74 +127,46 @@ function(fifteen_package_versions packages format out)
   set(${out} ${lines} PARENT_SCOPE)
 endfunction()
 
-# The files of other projects that building a program's tree TREE read: the
-# tools its cache names (compiler, archiver, linker, strip, CMake, CPack,
-# Ninja) and the programs the compiler runs, the shared libraries of each,
-# and what went into the program (its link map's files and its headers).
-function(fifteen_build_files tree out)
-  file(STRINGS ${tree}/CMakeCache.txt cache REGEX
-    "^CMAKE_(CXX_COMPILER|AR|RANLIB|STRIP|LINKER|NM|OBJCOPY|OBJDUMP|CXX_COMPILER_AR|CXX_COMPILER_RANLIB|MAKE_PROGRAM|COMMAND|CPACK_COMMAND):[A-Z]+=")
-  set(tools)
-  foreach(entry IN LISTS cache)
-    string(REGEX REPLACE "^[^=]+=" "" tool "${entry}")
-    if(IS_ABSOLUTE "${tool}")
-      list(APPEND tools ${tool})
-    endif()
-    if(entry MATCHES "^CMAKE_CXX_COMPILER:")
-      set(compiler ${tool})
-    elseif(entry MATCHES "^CMAKE_MAKE_PROGRAM:")
-      set(ninja ${tool})
-    endif()
-  endforeach()
-  foreach(program IN ITEMS cc1plus collect2 lto-wrapper lto1 as ld)
-    execute_process(COMMAND ${compiler} -print-prog-name=${program} OUTPUT_VARIABLE path
-      OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(path STREQUAL "")
-      continue()
-    elseif(NOT IS_ABSOLUTE "${path}")
-      # A program the compiler finds on PATH.
-      unset(found CACHE)
-      unset(found)
-      find_program(found ${path})
-      set(path ${found})
-    endif()
-    if(EXISTS "${path}")
-      list(APPEND tools ${path})
-    endif()
-  endforeach()
-  set(files ${tools})
-  find_program(ldd ldd)
+# The programs among TOOLS (a compiler and the programs it runs, binutils),
+# each by its real path, and the shared libraries each is linked with
+# itself, found as the loader would find them: a compiler's code generation
+# lives in its own libraries (LLVM's; GCC's GMP, MPFR, MPC and isl), which
+# can change what it writes. Not what those libraries load in turn (a
+# parser's Unicode tables, say), nor the C and C++ runtime that every
+# program runs on (glibc's loader, libc and libm, libstdc++, libgcc_s):
+# they serve the tools and decide nothing of their output, and a security
+# update of them would otherwise tell every rebuilder that its machine
+# differs. Script mode only, as file(GET_RUNTIME_DEPENDENCIES) is.
+function(fifteen_tool_files tools out)
+  set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM linux+elf)
+  set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
+  find_program(objdump objdump)
+  set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${objdump})
+  set(files)
   foreach(tool IN LISTS tools)
-    if(ldd)
-      # A library preloaded into every program (faketime's, say) is the
-      # environment's, not the toolchain's.
-      execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_PRELOAD ${ldd} ${tool}
-        OUTPUT_VARIABLE libraries ERROR_QUIET)
-      string(REGEX MATCHALL "(=> )?/[^ \n]+ \\(0x" libraries "${libraries}")
-      foreach(library IN LISTS libraries)
-        string(REGEX REPLACE "^(=> )?([^ ]+) \\(0x$" "\\2" library "${library}")
-        list(APPEND files ${library})
-      endforeach()
+    if(NOT IS_ABSOLUTE "${tool}" OR NOT EXISTS "${tool}")
+      continue()
     endif()
+    file(REAL_PATH ${tool} tool)
+    list(APPEND files ${tool})
+    file(READ ${tool} magic LIMIT 4 HEX)
+    if(NOT objdump OR NOT magic STREQUAL "7f454c46")
+      continue()
+    endif()
+    # The libraries it names itself, then where the loader finds them.
+    execute_process(COMMAND ${objdump} -p ${tool} OUTPUT_VARIABLE headers ERROR_QUIET)
+    string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${headers}")
+    list(TRANSFORM needed REPLACE "^NEEDED +" "")
+    file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${tool} RESOLVED_DEPENDENCIES_VAR resolved
+      UNRESOLVED_DEPENDENCIES_VAR unresolved)
+    list(FILTER needed EXCLUDE REGEX "^(libc|libm|libstdc\\+\\+|libgcc_s)\\.so|^ld-linux")
+    foreach(library IN LISTS resolved)
+      get_filename_component(name ${library} NAME)
+      if(name IN_LIST needed)
+        list(APPEND files ${library})
+      endif()
+    endforeach()
   endforeach()
-  fifteen_program_files(${ninja} ${tree} program_files)
-  list(APPEND files ${program_files})
   list(REMOVE_DUPLICATES files)
   set(${out} ${files} PARENT_SCOPE)
-endfunction()
-
-# This machine's release as /etc/os-release names it: "Debian GNU/Linux 12
-# (bookworm)".
-function(fifteen_system_release out)
-  set(NAME unknown)
-  set(VERSION_ID "")
-  set(VERSION_CODENAME "")
-  if(EXISTS /etc/os-release)
-    file(STRINGS /etc/os-release lines REGEX "^(NAME|VERSION_ID|VERSION_CODENAME)=")
-    foreach(line IN LISTS lines)
-      string(REGEX MATCH "^([A-Z_]+)=\"?([^\"]*)\"?$" line "${line}")
-      set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
-    endforeach()
-  endif()
-  set(${out} "${NAME} ${VERSION_ID} (${VERSION_CODENAME})" PARENT_SCOPE)
 endfunction()

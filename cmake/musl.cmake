@@ -26,7 +26,7 @@ set(FIFTEEN_MUSL ON)
 foreach(tool IN ITEMS ld ar ranlib strip nm objcopy objdump readelf)
   string(TOUPPER ${tool} variable)
   string(REPLACE LD LINKER variable ${variable})
-  set(CMAKE_${variable} ${FIFTEEN_BINUTILS_PREFIX}${tool} CACHE FILEPATH "The target's ${tool}")
+  set(CMAKE_${variable} ${FIFTEEN_BINUTILS_PREFIX}${tool} CACHE FILEPATH "The target's ${tool}" FORCE)
 endforeach()
 
 set(musl_include /usr/include/${FIFTEEN_MUSL_TARGET})
@@ -83,3 +83,7 @@ foreach(language IN ITEMS C CXX)
 <CMAKE_${language}_LINK_FLAGS> <LINK_FLAGS> ${musl_lib}/crt1.o ${musl_lib}/crti.o <OBJECTS> \
 -o <TARGET> <LINK_LIBRARIES> ${musl_lib}/libc.a ${libgcc} ${musl_lib}/crtn.o")
 endforeach()
+# What each link reads of other projects, for the tree's toolchain stamp
+# (toolchain_stamp.cmake).
+set(FIFTEEN_MUSL_LINKED_FILES ${musl_lib}/crt1.o ${musl_lib}/crti.o ${musl_lib}/libc.a ${libgcc}
+  ${musl_lib}/crtn.o)

@@ -1,4 +1,4 @@
-# Run by CPack after each generator, once SHA256SUMS is written, and alone
+# Run by CPack after each generator, and alone
 # with `cmake -P`: when the build runs as a user other than root, says that
 # the package it has just made cannot match a release's. CMake 3.25 records
 # the builder's uid and gid as the owner of every file in a tarball or the

@@ -4,8 +4,9 @@
 #   fifteen-<version>-win64.zip             fifteen.exe and the documents
 #   fifteen-<version>-Linux-aarch64.tar.gz  and
 #   fifteen_<version>_arm64.deb             the same for Linux on 64-bit Arm
-# and SHA256SUMS for them, as `sha256sum -c` reads it, in CPACK_OUTPUT_FILE_PREFIX
-# (the package preset sets it). Two builds of a commit give the same bytes,
+# and, once all are made, the record of what built them and SHA256SUMS for
+# all six, as `sha256sum -c` reads it, in CPACK_OUTPUT_FILE_PREFIX (the
+# package preset sets it). Two builds of a commit give the same bytes,
 # whatever the builder's time zone and umask: the package presets fix TZ,
 # and package_deb_modes.cmake the modes that follow the umask.
 # The zip holds the Windows program and the aarch64 packages the aarch64 one,
@@ -52,25 +53,37 @@ endif()
 set(CPACK_FIFTEEN_BUILD_DIR ${CMAKE_BINARY_DIR})
 set(CPACK_FIFTEEN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(CPACK_FIFTEEN_NINJA ${CMAKE_MAKE_PROGRAM})
-# The record of what built the packages (package_record.cmake).
-set(CPACK_FIFTEEN_RECORD_NAME ${CPACK_PACKAGE_NAME}_${CPACK_PACKAGE_VERSION}.buildinfo)
 set(CPACK_FIFTEEN_RELEASE_EPOCH ${FIFTEEN_RELEASE_EPOCH})
-set(CPACK_FIFTEEN_PACKAGE_DIR ${CMAKE_BINARY_DIR})
+set(FIFTEEN_PACKAGE_DIR ${CMAKE_BINARY_DIR})
 if(CPACK_OUTPUT_FILE_PREFIX)
-  set(CPACK_FIFTEEN_PACKAGE_DIR ${CPACK_OUTPUT_FILE_PREFIX})
+  set(FIFTEEN_PACKAGE_DIR ${CPACK_OUTPUT_FILE_PREFIX})
 endif()
 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_each.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_staged.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_deb_modes.cmake
-  ${CMAKE_CURRENT_LIST_DIR}/package_record.cmake ${CMAKE_CURRENT_LIST_DIR}/package_checksums.cmake
   ${CMAKE_CURRENT_LIST_DIR}/package_owner_note.cmake)
 include(CPack)
 
-# Packages of the programs before this build are out of date: each build
-# removes those that SHA256SUMS lists, so that what CPack writes next is
-# listed alone.
-add_custom_target(outdated_packages ALL
-  COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${CPACK_FIFTEEN_PACKAGE_DIR}
-    -P ${CMAKE_CURRENT_LIST_DIR}/package_outdated.cmake
+# Once every CPack run has made its packages, the record of what built them
+# and SHA256SUMS are written, once (package_release_files.cmake): the
+# package workflow's last build step, `cmake --build --preset
+# package-record`.
+set(name ${CPACK_PACKAGE_NAME})
+set(version ${CPACK_PACKAGE_VERSION})
+set(packages ${name}-${version}-Linux-x86_64.tar.gz ${name}_${version}_amd64.deb)
+set(trees .)
+if(FIFTEEN_PACKAGE_ARM64)
+  list(APPEND packages ${name}-${version}-Linux-aarch64.tar.gz ${name}_${version}_arm64.deb)
+  list(APPEND trees arm64)
+endif()
+if(FIFTEEN_PACKAGE_WINDOWS)
+  list(APPEND packages ${name}-${version}-win64.zip)
+  list(APPEND trees windows)
+endif()
+add_custom_target(release_files
+  COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${FIFTEEN_PACKAGE_DIR} -DBUILD=${CMAKE_BINARY_DIR}
+    "-DTREES=${trees}" -DNAME=${name} -DVERSION=${version} "-DPACKAGES=${packages}"
+    -DRECORD=${name}_${version}.buildinfo -P ${CMAKE_CURRENT_LIST_DIR}/package_release_files.cmake
+  COMMENT "Writing the record of what built the packages, and SHA256SUMS"
   VERBATIM)
