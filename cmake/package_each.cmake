@@ -30,14 +30,12 @@ endif()
 # A .deb names, in Built-Using, the source packages and versions whose code
 # its static program contains (see components.cmake): those of the archives
 # and objects it was linked with, and of the headers whose code its sources
-# compiled in; the kernel's headers give definitions only. CPack 3.25 has no
-# variable for the field, but writes the Source field as given, so the field
-# follows on a line of its own.
+# compiled in. CPack 3.25 has no variable for the field, but writes the
+# Source field as given, so the field follows on a line of its own.
 if(CPACK_GENERATOR STREQUAL "DEB")
   include(${CPACK_FIFTEEN_CMAKE_DIR}/components.cmake)
   fifteen_program_files(${CPACK_FIFTEEN_NINJA} ${program_build} files)
   fifteen_debian_packages("${files}" packages)
-  list(FILTER packages EXCLUDE REGEX "^linux-libc-dev")
   fifteen_package_versions("${packages}" "\${source:Package} (= \${source:Version})\n" sources)
   list(REMOVE_DUPLICATES sources)
   list(SORT sources)

@@ -1,7 +1,10 @@
 # Fails unless cmake/dates.cmake gives, for each date of a table (the epoch,
-# leap days, the turns of centuries and of a year), the seconds and the
+# leap days, the turns of centuries and of a year, and a day of each month
+# from October on, whose numbers have no leading zero), the seconds and the
 # changelog date that GNU `date -u +%s` and `date -u -R` give, and refuses
-# what is not a date.
+# what is not a date: the day after the last of a 30-day month, of February
+# and of a February in a year divisible by 100 but not 400, day 0, month 0
+# and month 13, a two-digit year.
 #   cmake -DDATES=<dates.cmake> -P check_dates.cmake
 include(${DATES})
 set(table
@@ -10,6 +13,9 @@ set(table
   "2000-02-29|951782400|Tue, 29 Feb 2000 00:00:00 +0000"
   "2000-03-01|951868800|Wed, 01 Mar 2000 00:00:00 +0000"
   "2024-02-29|1709164800|Thu, 29 Feb 2024 00:00:00 +0000"
+  "2025-10-01|1759276800|Wed, 01 Oct 2025 00:00:00 +0000"
+  "2026-10-15|1792022400|Thu, 15 Oct 2026 00:00:00 +0000"
+  "2026-11-30|1795996800|Mon, 30 Nov 2026 00:00:00 +0000"
   "2026-12-17|1797465600|Thu, 17 Dec 2026 00:00:00 +0000"
   "2038-01-19|2147472000|Tue, 19 Jan 2038 00:00:00 +0000"
   "2100-03-01|4107542400|Mon, 01 Mar 2100 00:00:00 +0000"
@@ -28,7 +34,8 @@ foreach(row IN LISTS table)
   endif()
 endforeach()
 # Each of these must stop a script that asks for it.
-foreach(wrong 2026-02-30 2100-02-29 2026-13-01 2026-00-10 26-01-01)
+foreach(wrong 2026-02-30 2100-02-29 2026-04-31 2026-06-31 2026-09-31 2026-11-31 2026-01-00
+    2026-13-01 2026-00-10 26-01-01)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/wrong_date.cmake
     "include(${DATES})\nfifteen_epoch_seconds(${wrong} seconds)\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_BINARY_DIR}/wrong_date.cmake

@@ -1,11 +1,13 @@
 # Fails unless every file of other projects that the linker took code from,
 # as the program's link map shows it (components.cmake), comes from one of
-# the Debian packages ALLOWED: a program linked with musl takes musl's C
-# library and start-up files and GCC's libgcc, and nothing of glibc or of a
-# C++ library built against it. The GCC version in a name (libgcc-12-dev,
+# the Debian packages ALLOWED, and the files named EXPECTED are among them:
+# a program linked with musl takes musl's C library (members of its libc.a)
+# and start-up files and GCC's libgcc, and nothing of glibc or of a C++
+# library built against it. The GCC version in a name (libgcc-12-dev,
 # libgcc-14-dev) is no matter. Prints SKIP where dpkg-query is missing.
 #   cmake -DBUILD=<build tree of the program> -DALLOWED=<package;...>
-#         -DCOMPONENTS=<components.cmake> -P check_linked_from.cmake
+#         -DEXPECTED=<file name;...> -DCOMPONENTS=<components.cmake>
+#         -P check_linked_from.cmake
 include(${COMPONENTS})
 find_program(dpkg_query dpkg-query)
 if(NOT dpkg_query)
@@ -32,6 +34,11 @@ foreach(file IN LISTS linked)
     list(APPEND strays "${file}, of no Debian package")
   elseif(others)
     list(APPEND strays "${file}, of ${others}")
+  endif()
+endforeach()
+foreach(name IN LISTS EXPECTED)
+  if(NOT linked MATCHES "(^|;)[^;]*/${name}(;|$)")
+    list(APPEND strays "no ${name} at all")
   endif()
 endforeach()
 if(strays)

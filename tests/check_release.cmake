@@ -1,20 +1,25 @@
 # Fails unless cmake/release.cmake, run on each small tree of a table, gives
 # the release and package version the row expects, or stops with the error it
 # names: what configuring a tree whose changelog, version and manual page
-# disagree must do. And two trees with the same unreleased changes, one file
-# apart, get different package versions.
+# disagree must do. And two trees with the same unreleased changes get
+# different package versions when one of the package's inputs differs: a
+# file in each hashed folder, the changelog's wording, or a file's name.
 #   cmake -DRELEASE=<release.cmake> -DWORK=<folder> -P check_release.cmake
 
 # Each row: what it shows | project()'s version | the release headings of
 # CHANGELOG.md, newest first ("U" for an Unreleased section with two
-# changes) | the manual page's .TH date and version | what release.cmake must
-# print, or "error:" and a regular expression its message matches.
+# changes, "U1" for one with one) | the manual page's .TH date and version |
+# what release.cmake must print, or "error:" and a regular expression its
+# message matches. TREE stands for the tree part of a package version: 12
+# hex digits.
 set(rows
   "a release|1.0.0|1.0.0 2026-12-16|2026-12-16 1.0.0|DATE=2026-12-16 EPOCH=1797379200 VERSION=1.0.0"
   "two releases: the newest's date|1.1.0|1.1.0 2027-02-03,1.0.0 2026-12-16|2027-02-03 1.1.0|DATE=2027-02-03 EPOCH=1801612800 VERSION=1.1.0"
-  "unreleased changes|1.0.0|U,1.0.0 2026-12-16|2026-12-16 1.0.0|DATE=2026-12-16 VERSION=1.0.0\\+unreleased\\.2\\.[0-9a-f]+"
+  "unreleased changes|1.0.0|U,1.0.0 2026-12-16|2026-12-16 1.0.0|DATE=2026-12-16 VERSION=1.0.0\\+unreleased\\.2\\.TREE"
+  "one unreleased change|1.0.0|U1,1.0.0 2026-12-16|2026-12-16 1.0.0|DATE=2026-12-16 VERSION=1.0.0\\+unreleased\\.1\\.TREE"
   "the manual page's version stale|1.1.0|1.1.0 2027-02-03,1.0.0 2026-12-16|2027-02-03 1.0.0|error:manual page's title.*must name \"fifteen 1\\.1\\.0\""
   "the changelog's version stale|1.1.0|1.0.0 2026-12-16|2026-12-16 1.1.0|error:newest release in CHANGELOG\\.md is \"## \\[1\\.0\\.0\\]"
+  "a heading that only begins with the version|1.0.1|1.0.10 2026-12-16|2026-12-16 1.0.1|error:newest release in CHANGELOG\\.md is \"## \\[1\\.0\\.10\\]"
   "the newest release dated as the one before|1.0.1|1.0.1 2026-12-16,1.0.0 2026-12-16|2026-12-16 1.0.1|error:not dated after the one before it"
   "the newest release dated before the one before|1.0.1|1.0.1 2026-12-15,1.0.0 2026-12-16|2026-12-15 1.0.1|error:not dated after the one before it"
   "the manual page's date not the release's|1.0.1|1.0.1 2026-12-17,1.0.0 2026-12-16|2026-12-16 1.0.1|error:is dated 2026-12-17: the page is the release's"
@@ -28,6 +33,8 @@ function(make_tree directory headings page)
   foreach(heading IN LISTS headings)
     if(heading STREQUAL "U")
       string(APPEND changelog "## [Unreleased]\n\n### Fixed\n\n- One.\n- Two.\n\n")
+    elseif(heading STREQUAL "U1")
+      string(APPEND changelog "## [Unreleased]\n\n### Fixed\n\n- One.\n\n")
     else()
       string(REPLACE " " "] - " heading "${heading}")
       string(APPEND changelog "## [${heading}\n\n### Added\n\n- A change.\n\n")
@@ -39,7 +46,7 @@ function(make_tree directory headings page)
   list(GET page 1 version)
   file(WRITE ${directory}/doc/fifteen.1 ".TH FIFTEEN 1 ${date} \"fifteen ${version}\" \"User Commands\"\n")
   foreach(file IN ITEMS CMakeLists.txt CMakePresets.json README.md LICENSE THIRD-PARTY-NOTICES
-                       app/main.cpp)
+                       app/main.cpp platform/src/text_form.cpp cmake/packaging.cmake)
     file(WRITE ${directory}/${file} "${file}\n")
   endforeach()
 endfunction()
@@ -70,6 +77,8 @@ foreach(row IN LISTS rows)
     endif()
     continue()
   endif()
+  string(REPEAT "[0-9a-f]" 12 tree_part)
+  string(REPLACE "TREE" "${tree_part}" expected "${expected}")
   string(REPLACE " " ";" expected "${expected}")
   foreach(value IN LISTS expected)
     if(NOT status EQUAL 0 OR NOT output MATCHES "FIFTEEN_(RELEASE_|PACKAGE_)?${value}( |$)")
@@ -79,16 +88,30 @@ foreach(row IN LISTS rows)
   endforeach()
 endforeach()
 
-# One file apart, two trees with the same changes are two versions.
-foreach(tree IN ITEMS one other)
-  make_tree(${WORK}/${tree} "U,1.0.0 2026-12-16" "2026-12-16 1.0.0")
+# Trees with the same changes and one input apart are two versions.
+function(package_version directory out)
+  read_release(${directory} 1.0.0 output status)
+  string(REGEX MATCH "FIFTEEN_PACKAGE_VERSION=[^ ]+" version "${output}")
+  set(${out} "${version}" PARENT_SCOPE)
+endfunction()
+make_tree(${WORK}/base "U,1.0.0 2026-12-16" "2026-12-16 1.0.0")
+package_version(${WORK}/base base)
+foreach(change IN ITEMS app/main.cpp platform/src/text_form.cpp cmake/packaging.cmake
+                        doc/fifteen.1 "the changelog's wording" "a file's name")
+  set(tree ${WORK}/changed)
+  make_tree(${tree} "U,1.0.0 2026-12-16" "2026-12-16 1.0.0")
+  if(change STREQUAL "the changelog's wording")
+    file(READ ${tree}/CHANGELOG.md changelog)
+    string(REPLACE "- One." "- One, reworded." changelog "${changelog}")
+    file(WRITE ${tree}/CHANGELOG.md "${changelog}")
+  elseif(change STREQUAL "a file's name")
+    file(RENAME ${tree}/platform/src/text_form.cpp ${tree}/platform/src/text_forms.cpp)
+  else()
+    file(APPEND ${tree}/${change} ".\\\" changed\n")
+  endif()
+  package_version(${tree} changed)
+  if(changed STREQUAL base)
+    message(FATAL_ERROR "A tree with ${change} changed is ${changed}, as the tree before it")
+  endif()
 endforeach()
-file(WRITE ${WORK}/other/platform/src/text_form.cpp "changed\n")
-read_release(${WORK}/one 1.0.0 one status)
-read_release(${WORK}/other 1.0.0 other status)
-string(REGEX MATCH "FIFTEEN_PACKAGE_VERSION=[^ ]+" one "${one}")
-string(REGEX MATCH "FIFTEEN_PACKAGE_VERSION=[^ ]+" other "${other}")
-if(one STREQUAL other)
-  message(FATAL_ERROR "Two trees that differ in a source file are both ${one}")
-endif()
 file(REMOVE_RECURSE ${WORK})

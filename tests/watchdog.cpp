@@ -31,25 +31,51 @@ void Watchdog::disarm() {
 
 namespace {
 
-// Each test must end within two minutes, the slowest (a few seconds here)
-// under valgrind or an emulator included; one that does not ends the
-// program, named, rather than leave it, and the tests after it, waiting.
+// Each test must end within every_test_bound, the slowest under valgrind or
+// an emulator included; one that does not ends the program, named, rather
+// than leave it, and the tests after it, waiting.
 class EveryTestBounded : public ::testing::EmptyTestEventListener {
  public:
-  void OnTestStart(const ::testing::TestInfo& test) override {
-    watchdog_.emplace(std::chrono::minutes(2), std::string("the end of the test ") +
-                                                   test.test_suite_name() + "." + test.name());
-  }
+  void OnTestStart(const ::testing::TestInfo& test) override { arm(test, every_test_bound); }
   void OnTestEnd(const ::testing::TestInfo& /*test*/) override { watchdog_.reset(); }
 
+  // Arms the running test's watchdog again, with `limit`; only a test this
+  // listener bounds has one.
+  void tighten(std::chrono::seconds limit) {
+    if (watchdog_) {
+      watchdog_.reset();
+      arm(*::testing::UnitTest::GetInstance()->current_test_info(), limit);
+    }
+  }
+
  private:
+  void arm(const ::testing::TestInfo& test, std::chrono::seconds limit) {
+    watchdog_.emplace(
+        limit, std::string("the end of the test ") + test.test_suite_name() + "." + test.name());
+  }
+
   std::optional<Watchdog> watchdog_;
 };
 
 // GoogleTest owns the listener once it is appended.
-const bool every_test_bounded = [] {
-  ::testing::UnitTest::GetInstance()->listeners().Append(new EveryTestBounded);
-  return true;
+EveryTestBounded* const every_test_bounded = [] {
+  auto* listener = new EveryTestBounded;
+  ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+  return listener;
 }();
 
 }  // namespace
+
+void bound_this_test(std::chrono::seconds limit) { every_test_bounded->tighten(limit); }
+
+// Run on its own by the test unit_tests.bounded (tests/CMakeLists.txt),
+// which expects the program to end within its second, naming this test.
+TEST(Watchdog, DISABLED_RunsPastItsBound) {
+  bound_this_test(std::chrono::seconds(1));
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+}
+
+// The bound leaves the slowest test room under valgrind and the emulators.
+TEST(Watchdog, BoundsEveryTestByTwoMinutes) {
+  EXPECT_EQ(every_test_bound, std::chrono::minutes(2));
+}

@@ -32,4 +32,13 @@ class Watchdog {
   std::thread thread_;
 };
 
+// The bound on every unit test: the slowest takes a few seconds natively,
+// and some tens of times as long under valgrind, qemu or Wine.
+inline constexpr std::chrono::seconds every_test_bound = std::chrono::minutes(2);
+
+// Bounds the test that is running to `limit` instead, from now on, as the
+// bound on every test does: for the test of that bound, which would
+// otherwise wait two minutes.
+void bound_this_test(std::chrono::seconds limit);
+
 #endif  // TESTS_WATCHDOG_HPP

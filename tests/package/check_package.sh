@@ -10,7 +10,10 @@
 #   check_package.sh owner_note NOTE_SCRIPT
 #   check_package.sh record DIRECTORY CHECK_SCRIPT BUILD
 #
-# SOURCE is the source tree the package was built from.
+# SOURCE is the source tree the package was built from. RELEASE_DATE and
+# RELEASE_EPOCH, in the environment, are the newest release's date
+# (YYYY-MM-DD) and its midnight UTC in seconds, which every time stamp in a
+# package must be.
 set -euo pipefail
 
 check_name=$1
@@ -53,6 +56,15 @@ stripped() {
   fi
 }
 
+# Fails unless every entry of the tar archive on standard input is dated at
+# the release's midnight, UTC. $1 names the archive.
+dated_release() {
+  local dates
+  dates=$(tar --utc --full-time -tv | awk '{ print $4, $5 }' | sort -u)
+  [[ $dates == "$RELEASE_DATE 00:00:00" ]] ||
+    fail "$1: its entries are dated [$dates], not the release's $RELEASE_DATE 00:00:00"
+}
+
 same_as_source() {
   cmp -s "$1" "$source/$2" || fail "$package: ${1#"$work"/} is not $2 as it stands in the source"
 }
@@ -67,6 +79,27 @@ checksums() {
   diff <(sed 's/^[0-9a-f]*  //' "$directory/SHA256SUMS") \
     <(find "$directory" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort) ||
     fail "SHA256SUMS does not list exactly the packages beside it, in name order"
+}
+
+# Fails unless each member of the .deb, an ar archive, has the mode and time
+# dpkg-deb would give it: rw-r--r--, and the release's date. Each member's
+# 60-byte header holds its time in 12 bytes at offset 16, its mode in 8 at
+# 40 and its size in 10 at 48; the member's bytes follow, padded to an even
+# count.
+ar_members_as_dpkg_writes() {
+  need dd stat
+  local deb=$1 offset=8 end header name mtime mode size epoch=$RELEASE_EPOCH
+  end=$(stat -c %s "$deb")
+  while ((offset < end)); do
+    header=$(dd if="$deb" bs=1 skip="$offset" count=60 status=none)
+    read -r name <<<"${header:0:16}"
+    read -r mtime <<<"${header:16:12}"
+    read -r mode <<<"${header:40:8}"
+    read -r size <<<"${header:48:10}"
+    [[ $mode == 100644 && $mtime == "$epoch" ]] ||
+      fail "$deb: its member $name has mode $mode and time $mtime, not 100644 and $epoch"
+    offset=$((offset + 60 + size + size % 2))
+  done
 }
 
 tarball() {
@@ -92,6 +125,7 @@ drwxr-xr-x share/man/
 drwxr-xr-x share/man/man1/
 -rw-r--r-- share/man/man1/fifteen.1
 LIST
+  gzip -dc "$package" | dated_release "$package"
   tar -xzf "$package" -C "$work"
   writes_fifteen_twice "${emulator[@]}" "$work/$top/bin/fifteen"
   stripped "$work/$top/bin/fifteen"
@@ -130,6 +164,10 @@ drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/fifteen.1.gz
 LIST
   [[ -z $(dpkg-deb -f "$package" Depends) ]] || fail "$package depends on other packages"
+  [[ $(dpkg-deb -f "$package" Section) == utils ]] || fail "$package is not in the section utils"
+  ar_members_as_dpkg_writes "$package"
+  dpkg-deb --ctrl-tarfile "$package" | dated_release "$package's control.tar"
+  dpkg-deb --fsys-tarfile "$package" | dated_release "$package's data.tar"
   [[ $(dpkg-deb -f "$package" Architecture) == "$architecture" ]] ||
     fail "$package is not for $architecture"
   dpkg-deb -x "$package" "$work/root"
@@ -145,14 +183,14 @@ LIST
     fail "$package: its copyright file does not name musl's copyright holders"
   ! grep -q 'LGPL' "$documents/copyright" ||
     fail "$package: its copyright file gives the LGPL, though the program holds no glibc"
-  # Built-Using names the source packages whose code the static program
-  # contains, among them musl's and Dragonbox's, and no longer glibc's.
+  # Built-Using names exactly the source packages whose code the static
+  # program contains, each with its version: Dragonbox, libc++'s headers
+  # (LLVM's) and musl.
   local built_using
   built_using=$(dpkg-deb -f "$package" Built-Using)
-  [[ $built_using == *'dragonbox (= '* && $built_using == *'musl (= '* &&
-    $built_using != *glibc* ]] ||
-    fail "$package: Built-Using does not name the source packages its program contains:" \
-      "$built_using"
+  [[ $built_using =~ ^dragonbox\ \(=\ [^\)]+\),\ llvm-toolchain-[0-9]+\ \(=\ [^\)]+\),\ musl\ \(=\ [^\)]+\)$ ]] ||
+    fail "$package: Built-Using does not name exactly the source packages its program" \
+      "contains: $built_using"
   gzip -dc "$work/root/usr/share/man/man1/fifteen.1.gz" >"$work/fifteen.1"
   same_as_source "$work/fifteen.1" doc/fifteen.1
   # The changelog begins with the package's version: a release's, or that of
@@ -185,6 +223,11 @@ zip() {
 -rw-r--r-- THIRD-PARTY-NOTICES
 -rwxr-xr-x fifteen.exe
 LIST
+  local dates
+  dates=$(TZ=UTC0 zipinfo -T "$package" | awk -v top="$top/" 'index($NF, top) == 1 { print $7 }' |
+    sort -u)
+  [[ $dates == "${RELEASE_DATE//-/}.000000" ]] ||
+    fail "$package: its entries are dated [$dates], not the release's $RELEASE_DATE 00:00:00"
   unzip -q "$package" -d "$work"
   # Wine makes the prefix at the first run, with messages of its own on
   # standard error, so only standard output and the status are the program's.
@@ -192,6 +235,7 @@ LIST
   writes_fifteen_twice "$wine" "$work/$top/fifteen.exe"
   "$wineserver" --kill || true
   same_as_source "$work/$top/LICENSE" LICENSE
+  same_as_source "$work/$top/CHANGELOG.md" CHANGELOG.md
   same_as_source "$work/$top/README.md" README.md
   same_as_source "$work/$top/THIRD-PARTY-NOTICES" THIRD-PARTY-NOTICES
 }
@@ -219,25 +263,47 @@ owner_note() {
 }
 
 # The record of what built the packages, beside them: it names no path of
-# the build and no time, this machine has what it names (CHECK_SCRIPT, the
-# check the guide gives a rebuilder, finds no difference), and with one
-# version changed the check names that package.
+# the build and no time; it names each package of the toolchain of each
+# program's tree (x86-64, aarch64, Windows) at the version the tree was built
+# with (its toolchain.stamp); this machine has what it names (CHECK_SCRIPT,
+# the check the guide gives a rebuilder, finds no difference); and with the
+# version of the first, a middle or the last package changed, or another
+# Debian release, the check names what differs.
 record() {
-  need cmake sed grep
+  need cmake sed grep head tail
   local directory=$1 check=$2 build=$3
   local -a records=("$directory"/*.buildinfo)
   [[ -f ${records[0]} && ${#records[@]} == 1 ]] ||
     fail "there is not exactly one record (*.buildinfo) in $directory"
-  local record=${records[0]} output
+  local record=${records[0]} output tree package version
   ! grep -q -e "$build" -e "$directory" "$record" || fail "$record names a path of the build"
   grep -q '^Build-Release: ' "$record" || fail "$record names no Debian release"
+  for tree in "$build" "$build/arm64" "$build/windows"; do
+    [[ -f $tree/toolchain.stamp ]] || fail "$tree has no toolchain.stamp"
+    while read -r package version; do
+      grep -q -F " $package (= $version)" "$record" ||
+        fail "$record does not name $package $version, of the toolchain of $tree"
+    done <"$tree/toolchain.stamp"
+  done
   grep -q '^ musl-dev (= ' "$record" || fail "$record does not name musl-dev"
   output=$(cmake -DRECORD="$record" -P "$check" 2>&1) ||
     fail "the check finds this machine differs from the record it just wrote: $output"
-  sed 's/^ \(musl-dev\) (= [^)]*)/ \1 (= 0.0-recorded)/' "$record" >"$work/changed.buildinfo"
+
+  local first last
+  first=$(grep -m 1 '^ ' "$record" | sed 's/^ \([^ ]*\) .*/\1/')
+  last=$(grep '^ ' "$record" | tail -n 1 | sed 's/^ \([^ ]*\) .*/\1/')
+  for package in "$first" musl-dev "$last"; do
+    sed "s/^ \($package\) (= [^)]*)/ \1 (= 0.0-recorded)/" "$record" >"$work/changed.buildinfo"
+    if output=$(cmake -DRECORD="$work/changed.buildinfo" -P "$check" 2>&1) ||
+      [[ $output != *"$package: the record has 0.0-recorded, this machine "* ]]; then
+      fail "with $package's version changed in the record, the check does not name it: $output"
+    fi
+  done
+  sed 's/^Build-Release: .*/Build-Release: Debian GNU\/Linux 99 (recorded)/' "$record" \
+    >"$work/changed.buildinfo"
   if output=$(cmake -DRECORD="$work/changed.buildinfo" -P "$check" 2>&1) ||
-    [[ $output != *'musl-dev: the record has 0.0-recorded, this machine '* ]]; then
-    fail "with musl-dev's version changed in the record, the check does not name it: $output"
+    [[ $output != *'the release: the record has Debian GNU/Linux 99 (recorded)'* ]]; then
+    fail "with another Debian release in the record, the check does not name it: $output"
   fi
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -71,6 +72,23 @@ std::string read_to_end(int fd) {
     received.append(chunk, static_cast<std::size_t>(count));
   }
   return received;
+}
+
+// A fault armed and never used is disarmed when its object goes, so that it
+// cannot reach the next test's calls: each call after it reaches the system.
+TEST(SystemCallFaults, UnusedFaultsAreDisarmedWhenTheyGo) {
+  { const SignalMaskFault unused(EINVAL); }
+  sigset_t mask;
+  EXPECT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
+
+  { const PollFault unused(EIO); }
+  // A negative descriptor is ignored: poll waits for nothing and gives 0.
+  pollfd nothing{-1, POLLOUT, 0};
+  EXPECT_EQ(poll(&nothing, 1, 0), 0);
+
+  Pipe pipe;
+  { const WriteScript unused(pipe.writer(), {{-1, EIO}}); }
+  EXPECT_EQ(write(pipe.writer(), "15\n", 3), 3);
 }
 
 TEST(DescriptorStream, WritesTheBytesAsGiven) {

@@ -383,6 +383,22 @@ TEST(HandleStream, AsksEachEndOfANamedPipeForNoMoreThanItsOwnBuffer) {
   }
 }
 
+// The seam puts back what it changed when it goes, so that the queries
+// answer again for the next case and the next test.
+TEST(PipeQueriesRefused, PutsBackTheQueriesWhenItGoes) {
+  const Pipe pipe;
+  for (const bool state_too : {true, false}) {
+    { const PipeQueriesRefused refused(state_too); }
+    DWORD size = 0;
+    EXPECT_NE(GetNamedPipeInfo(pipe.writer, nullptr, &size, nullptr, nullptr), FALSE)
+        << "state refused too: " << state_too;
+    DWORD mode = 0;
+    EXPECT_NE(GetNamedPipeHandleStateA(pipe.writer, &mode, nullptr, nullptr, nullptr, nullptr, 0),
+              FALSE)
+        << "state refused too: " << state_too;
+  }
+}
+
 TEST(HandleStream, WaitsOnAPipeWhoseQueriesAreRefused) {
   // A handle without the right to read a pipe's attributes (a server's end
   // made PIPE_ACCESS_OUTBOUND, say) cannot learn its mode or its size. A
