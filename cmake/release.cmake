@@ -62,6 +62,15 @@ if(NOT title MATCHES "^\\.TH [^ ]+ [0-9]+ ${FIFTEEN_RELEASE_DATE} ")
 endif()
 
 # The changes under "## [Unreleased]", above the newest release: items "- ".
+# There is one such section at most: the Debian changelog makes one entry of
+# it (debian/changelog.cmake), and a second would be an entry without its
+# trailer line, which lintian rejects.
+file(STRINGS ${source}/CHANGELOG.md unreleased_headings REGEX "^## \\[Unreleased\\]")
+list(LENGTH unreleased_headings count)
+if(count GREATER 1)
+  message(FATAL_ERROR "CHANGELOG.md has ${count} \"## [Unreleased]\" sections: the changes "
+    "since the last release go under one, above it")
+endif()
 file(STRINGS ${source}/CHANGELOG.md lines)
 set(FIFTEEN_UNRELEASED 0)
 set(in_unreleased OFF)

@@ -19,6 +19,7 @@ set(rows
   "one unreleased change|1.0.0|U1,1.0.0 2026-12-16|2026-12-16 1.0.0|DATE=2026-12-16 VERSION=1.0.0\\+unreleased\\.1\\.TREE"
   "the manual page's version stale|1.1.0|1.1.0 2027-02-03,1.0.0 2026-12-16|2027-02-03 1.0.0|error:manual page's title.*must name \"fifteen 1\\.1\\.0\""
   "the changelog's version stale|1.1.0|1.0.0 2026-12-16|2026-12-16 1.1.0|error:newest release in CHANGELOG\\.md is \"## \\[1\\.0\\.0\\]"
+  "two unreleased sections|1.0.0|U,U1,1.0.0 2026-12-16|2026-12-16 1.0.0|error:has 2 \"## \\[Unreleased\\]\" sections"
   "a heading that only begins with the version|1.0.1|1.0.10 2026-12-16|2026-12-16 1.0.1|error:newest release in CHANGELOG\\.md is \"## \\[1\\.0\\.10\\]"
   "the newest release dated as the one before|1.0.1|1.0.1 2026-12-16,1.0.0 2026-12-16|2026-12-16 1.0.1|error:not dated after the one before it"
   "the newest release dated before the one before|1.0.1|1.0.1 2026-12-15,1.0.0 2026-12-16|2026-12-15 1.0.1|error:not dated after the one before it"

@@ -14,10 +14,11 @@
 namespace {
 
 // Set by a test and taken, one answer a call, by the writes that follow, on
-// whichever thread makes them.
-std::array<WriteAnswer, 8> write_script{};
-int scripted_descriptor = -1;
-std::size_t next_answer = 0;
+// whichever thread makes them; so every part is atomic.
+std::array<std::atomic<ssize_t>, 8> scripted_results{};
+std::array<std::atomic<int>, 8> scripted_errors{};
+std::atomic<int> scripted_descriptor = -1;
+std::atomic<std::size_t> next_answer = 0;
 std::atomic<std::size_t> answers_left = 0;
 std::atomic<int> signal_mask_error = 0;
 std::atomic<int> poll_error = 0;
@@ -33,10 +34,15 @@ void arm(std::atomic<int>& fault, int error) {
 }  // namespace
 
 WriteScript::WriteScript(int descriptor, std::initializer_list<WriteAnswer> script) {
-  if (script.size() > write_script.size() || scripted_descriptor != -1) {
+  if (script.size() > scripted_results.size() || scripted_descriptor != -1) {
     std::abort();
   }
-  std::copy(script.begin(), script.end(), write_script.begin());
+  std::size_t at = 0;
+  for (const WriteAnswer& answer : script) {
+    scripted_results.at(at) = answer.result;
+    scripted_errors.at(at) = answer.error;
+    ++at;
+  }
   scripted_descriptor = descriptor;
   next_answer = 0;
   answers_left = script.size();
@@ -65,7 +71,8 @@ ssize_t __wrap_write(int descriptor, const void* bytes, size_t size) {
   if (answers_left == 0 || descriptor != scripted_descriptor) {
     return __real_write(descriptor, bytes, size);
   }
-  const WriteAnswer answer = write_script[next_answer++];
+  const std::size_t at = next_answer++;
+  const WriteAnswer answer{scripted_results.at(at), scripted_errors.at(at)};
   --answers_left;
   if (answer.result > 0) {
     return __real_write(descriptor, bytes, std::min(size, static_cast<size_t>(answer.result)));

@@ -1,2 +1,0 @@
-include(cmake/dates.cmake)
-fifteen_epoch_seconds(2026-01-00 seconds)
