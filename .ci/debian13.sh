@@ -1,13 +1,17 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154  # fail, $scratch and $debian13_root are .ci/run's
 # The step debian13 of .ci/run, which sources this: a fresh Debian 13 root,
 # made with debootstrap from the archive this machine's apt uses, where the
 # README's first command runs as written, and then the steps below of
 # .ci/run, on a clone. Needs from .ci/run: fail, $scratch and $debian13_root.
 
 # What runs again in the root, after the README's first command.
-debian13_steps=(formatting tests libcxx windows arm64 static-analysis packages)
+debian13_steps=(formatting shellcheck tests libcxx windows arm64 static-analysis packages)
 
 step_debian13() {
   local mirror readme_run log=$scratch/debian13-run.log
+  # apt's own placeholder, which apt-get expands.
+  # shellcheck disable=SC2016
   mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' |
     grep -v -- '-security' | head -n 1 || true)
   debootstrap --variant=minbase trixie "$debian13_root" ${mirror:+"$mirror"} \

@@ -10,9 +10,10 @@
 # whatever the builder's time zone and umask: the package presets fix TZ,
 # and package_deb_modes.cmake the modes that follow the umask.
 # The zip holds the Windows program and the aarch64 packages the aarch64 one,
-# so a build with FIFTEEN_PACKAGE_WINDOWS or FIFTEEN_PACKAGE_ARM64 also
-# cross-builds that program, in <build>/windows or <build>/arm64. The aarch64
-# packages are a second CPack run, with CPACK_FIFTEEN_PROCESSOR=aarch64.
+# so a build with FIFTEEN_PACKAGES also cross-builds those programs, in
+# <build>/windows and <build>/arm64; without it, only this system's tarball
+# and .deb are made. The aarch64 packages are a second CPack run, with
+# CPACK_FIFTEEN_PROCESSOR=aarch64.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${FIFTEEN_PACKAGE_VERSION})  # see release.cmake
@@ -38,12 +39,10 @@ function(fifteen_cross_build preset)
     TARGETS fifteen OPTIONS -DBUILD_TESTING=OFF)
 endfunction()
 
-if(FIFTEEN_PACKAGE_WINDOWS)
+if(FIFTEEN_PACKAGES)
   fifteen_cross_build(windows)
-  list(APPEND CPACK_GENERATOR ZIP)
-endif()
-if(FIFTEEN_PACKAGE_ARM64)
   fifteen_cross_build(arm64)
+  list(APPEND CPACK_GENERATOR ZIP)
 endif()
 
 # What goes into each package, by component (see doc/CMakeLists.txt), and
@@ -73,13 +72,10 @@ set(name ${CPACK_PACKAGE_NAME})
 set(version ${CPACK_PACKAGE_VERSION})
 set(packages ${name}-${version}-Linux-x86_64.tar.gz ${name}_${version}_amd64.deb)
 set(trees .)
-if(FIFTEEN_PACKAGE_ARM64)
-  list(APPEND packages ${name}-${version}-Linux-aarch64.tar.gz ${name}_${version}_arm64.deb)
-  list(APPEND trees arm64)
-endif()
-if(FIFTEEN_PACKAGE_WINDOWS)
-  list(APPEND packages ${name}-${version}-win64.zip)
-  list(APPEND trees windows)
+if(FIFTEEN_PACKAGES)
+  list(APPEND packages ${name}-${version}-Linux-aarch64.tar.gz ${name}_${version}_arm64.deb
+    ${name}-${version}-win64.zip)
+  list(APPEND trees arm64 windows)
 endif()
 add_custom_target(release_files
   COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${FIFTEEN_PACKAGE_DIR} -DBUILD=${CMAKE_BINARY_DIR}

@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154  # $check_name is the sourcing script's
 # What the shell checks share, sourced by tests/e2e/run_case.sh and
 # tests/package/check_package.sh: each runs one named check, $check_name,
 # and ends with exit status 0 when it passes, 1 when it fails and 77

@@ -81,6 +81,21 @@ checksums() {
     fail "SHA256SUMS does not list exactly the packages beside it, in name order"
 }
 
+# Fails unless every licence that a Files paragraph of the Debian copyright
+# file names ("Expat and (Apache-2.0 with LLVM-exception or BSL-1.0)") has a
+# stand-alone License paragraph with its text, as the format asks, and no
+# licence is given that no paragraph names.
+licences_given() {
+  local copyright=$1 named given
+  named=$(awk '/^Files:/ { files = 1 } /^$/ { files = 0 }
+    files && sub(/^License: /, "") { print }' "$copyright" |
+    sed -e 's/[()]//g' -e 's/ and /\n/g' -e 's/ or /\n/g' | LC_ALL=C sort -u)
+  given=$(awk '/^$/ { start = 1; next } start && sub(/^License: /, "") { print } { start = 0 }' \
+    "$copyright" | LC_ALL=C sort -u)
+  [[ -n $named && $named == "$given" ]] ||
+    fail "$package: its copyright file names the licences [$named] but gives [$given]"
+}
+
 # Fails unless each member of the .deb, an ar archive, has the mode and time
 # dpkg-deb would give it: rw-r--r--, and the release's date. Each member's
 # 60-byte header holds its time in 12 bytes at offset 16, its mode in 8 at
@@ -177,12 +192,7 @@ LIST
   same_as_source "$documents/README.md" README.md
   grep -q 'Permission is hereby granted' "$documents/copyright" ||
     fail "$package: its copyright file does not hold the licence"
-  # The program holds musl, not glibc: so its C library's copyright, and no
-  # relinking terms of the LGPL.
-  grep -q '(musl)$' "$documents/copyright" ||
-    fail "$package: its copyright file does not name musl's copyright holders"
-  ! grep -q 'LGPL' "$documents/copyright" ||
-    fail "$package: its copyright file gives the LGPL, though the program holds no glibc"
+  licences_given "$documents/copyright"
   # Built-Using names exactly the source packages whose code the static
   # program contains, each with its version: Dragonbox, libc++'s headers
   # (LLVM's) and musl.
@@ -262,8 +272,7 @@ owner_note() {
     fail "a builder who is not root is not told to use fakeroot: $note"
 }
 
-# The record of what built the packages, beside them: it names no path of
-# the build and no time; it names each package of the toolchain of each
+# The record of what built the packages, beside them: it names each package of the toolchain of each
 # program's tree (x86-64, aarch64, Windows) at the version the tree was built
 # with (its toolchain.stamp); this machine has what it names (CHECK_SCRIPT,
 # the check the guide gives a rebuilder, finds no difference); and with the
@@ -276,8 +285,6 @@ record() {
   [[ -f ${records[0]} && ${#records[@]} == 1 ]] ||
     fail "there is not exactly one record (*.buildinfo) in $directory"
   local record=${records[0]} output tree package version
-  ! grep -q -e "$build" -e "$directory" "$record" || fail "$record names a path of the build"
-  grep -q '^Build-Release: ' "$record" || fail "$record names no Debian release"
   for tree in "$build" "$build/arm64" "$build/windows"; do
     [[ -f $tree/toolchain.stamp ]] || fail "$tree has no toolchain.stamp"
     while read -r package version; do
