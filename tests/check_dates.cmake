@@ -1,4 +1,4 @@
-# Fails unless cmake/dates.cmake gives, for each date of a table (the epoch,
+# Fails unless cmake/modules/dates.cmake gives, for each date of a table (the epoch,
 # leap days, the turns of centuries and of a year, and a day of each month
 # from October on, whose numbers have no leading zero), the seconds and the
 # changelog date that GNU `date -u +%s` and `date -u -R` give, and refuses

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A build tree follows its toolchain (cmake/toolchain_stamp.cmake): a tree of
+# A build tree follows its toolchain (cmake/modules/toolchain_stamp.cmake): a tree of
 # the release preset, built and built again with nothing changed, links
 # nothing the second time; when dpkg reports another version of musl-dev
 # (a dpkg-query first on PATH that says so, as an upgrade would), the next

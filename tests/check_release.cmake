@@ -1,4 +1,4 @@
-# Fails unless cmake/release.cmake, run on each small tree of a table, gives
+# Fails unless cmake/modules/release.cmake, run on each small tree of a table, gives
 # the release and package version the row expects, or stops with the error it
 # names: what configuring a tree whose changelog, version and manual page
 # disagree must do. And two trees with the same unreleased changes get

@@ -4,22 +4,67 @@
 #
 #   run_case.sh CASE COMMAND [ARG...]
 #   run_case.sh tools TOOL...
+#   run_case.sh tools_of CASE... -- COMMAND [ARG...]
 #
 # COMMAND [ARG...] starts the program: its path, or an emulator and the path.
-# The second form only checks that the tools the cases use are installed.
+# The second form only checks that the tools are installed; the third prints
+# the tools those cases use with that command, one a line, for
+# tests/e2e/CMakeLists.txt to give each a check of its own.
 set -euo pipefail
 
 here=$(dirname "$0")
 check_name=$1
 shift
+cases_asked=()
+if [[ $check_name == tools_of ]]; then
+  while [[ $1 != -- ]]; do
+    cases_asked+=("$1")
+    shift
+  done
+  shift
+fi
 command=("$@")
 # shellcheck source=../harness.sh
 source "$here/../harness.sh"
 
-# The tools every case uses besides the shell's own (tests/e2e/CMakeLists.txt
-# lists them, and those of each case).
-if [[ $check_name != tools ]]; then
-  need mktemp timeout cmp od head
+# The tools each case uses besides the shell's own, and those of every case:
+# the one list of them. A case whose tools are missing skips itself.
+declare -A tools_of=(
+  [every]="mktemp timeout cmp od head"
+  [arguments_ignored]="seq tr"
+  [stdin_not_read]="mkfifo"
+  [reader_gone]="mkfifo"
+  [nonblocking_full_pipe]="python3"
+  [console]="python3"
+  [one_write_per_line]="basename sed grep cat strace"
+  [injected_faults]="cat strace"
+  [file_size_limit]="prlimit stat cp"
+)
+under_qemu() {
+  [[ $(basename "${command[0]}") == qemu-* ]]
+}
+if under_qemu; then
+  # qemu itself logs the program's system calls.
+  tools_of[one_write_per_line]="basename sed grep cat"
+fi
+
+# The tools of every case and of the cases named, each once.
+tools_of_cases() {
+  local case_name listed
+  for case_name in every "$@"; do
+    read -ra listed <<<"${tools_of[$case_name]:-}"
+    if ((${#listed[@]} > 0)); then
+      printf '%s\n' "${listed[@]}"
+    fi
+  done | sort -u
+}
+
+if [[ $check_name == tools_of ]]; then
+  tools_of_cases "${cases_asked[@]}"
+  exit 0
+elif [[ $check_name != tools ]]; then
+  mapfile -t case_tools < <(tools_of_cases "$check_name")
+  need "${case_tools[@]}"
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -62,7 +107,6 @@ stdout_to_file() {
 }
 
 arguments_ignored() {
-  need seq tr
   local -a many
   mapfile -t many < <(seq 1 500)
   local -a lists=(
@@ -87,7 +131,6 @@ arguments_ignored() {
 
 stdin_not_read() {
   # A pipe whose writer stays open and never writes: reading it would block.
-  need mkfifo
   mkfifo "$work/stdin"
   exec 3<>"$work/stdin"
   run <&3 >"$out"
@@ -107,7 +150,6 @@ stdout_closed() {
 
 reader_gone() {
   # A pipe whose only reader is closed before the program starts.
-  need mkfifo
   mkfifo "$work/pipe"
   exec 4<>"$work/pipe"
   exec 5>"$work/pipe"
@@ -125,7 +167,6 @@ stdout_full() {
 # Starts the program through start.py in the given way, which a shell cannot
 # set up, and checks what arrived and how the program ended.
 expect_two_lines_started_by() {
-  need python3
   status=0
   python3 "$here/start.py" "$1" "$out" "$err" "${command[@]}" || status=$?
   expect_clean_end
@@ -137,7 +178,6 @@ expect_two_lines_started_by() {
 # write fails with EFBIG, and the signal that comes with it must not end the
 # program.
 file_size_limit() {
-  need prlimit stat cp
   wrapper=(prlimit --fsize=0 --)
   run >"$out"
   expect_clean_end
@@ -167,7 +207,6 @@ console() {
 # trace in $work/trace. LeakSanitizer, in a sanitizer build, cannot run under
 # a tracer, so it is turned off here.
 run_traced() {
-  need strace
   wrapper=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     strace -qq -a 0 -o "$work/trace" -e signal=none "$@")
   run >"$out"
@@ -179,8 +218,7 @@ one_write_per_line() {
   # qemu logs the emulated program's system calls, natively as strace
   # reports them (a sanitizer runtime makes writes of its own elsewhere).
   local writes expected_writes
-  need basename sed grep cat
-  if [[ $(basename "${command[0]}") == qemu-* ]]; then
+  if under_qemu; then
     command=("${command[0]}" -D "$work/trace" -strace "${command[@]:1}")
     run >"$out"
     writes=$(sed -En 's/^[0-9]+ (write\(1,)0x[0-9a-f]+,/\1BYTES,/p' "$work/trace")
@@ -204,7 +242,6 @@ injected_faults() {
   # `when` counts only those: a sanitizer runtime makes writes of its own.
   # An interrupted or would-block write is tried again, so the first line's
   # second attempt is the second call.
-  need cat
   local file="-P $out"
   local -a rows=(
     "2 $file -e inject=write:error=EINTR:when=1"

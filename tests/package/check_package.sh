@@ -41,10 +41,13 @@ writes_fifteen_twice() {
 }
 
 # Fails unless the package's entries, one "MODE PATH" a line in any order,
-# are exactly those given on standard input.
+# are exactly those cmake/package/contents gives under the heading KIND.
 holds_exactly() {
-  local listing=$1
-  diff <(LC_ALL=C sort "$listing") <(LC_ALL=C sort) >"$work/difference" ||
+  local listing=$1 kind=$2
+  awk -v heading="[$kind]" '/^\[/ { in_kind = ($0 == heading); next }
+    in_kind && NF { print }' "$source/cmake/package/contents" >"$work/contents"
+  [[ -s $work/contents ]] || fail "cmake/package/contents has nothing under [$kind]"
+  diff <(LC_ALL=C sort "$listing") <(LC_ALL=C sort "$work/contents") >"$work/difference" ||
     fail "$package does not hold what it should (< holds, > should):"$'\n'"$(cat "$work/difference")"
 }
 
@@ -126,20 +129,7 @@ tarball() {
   top=$(basename "$package" .tar.gz)
   tar -tvzf "$package" | awk -v top="$top/" 'index($NF, top) == 1 {
     print $1, substr($NF, length(top) + 1) }' >"$work/listing"
-  holds_exactly "$work/listing" <<LIST
-drwxr-xr-x bin/
--rwxr-xr-x bin/fifteen
-drwxr-xr-x share/
-drwxr-xr-x share/doc/
-drwxr-xr-x share/doc/fifteen/
--rw-r--r-- share/doc/fifteen/CHANGELOG.md
--rw-r--r-- share/doc/fifteen/LICENSE
--rw-r--r-- share/doc/fifteen/README.md
--rw-r--r-- share/doc/fifteen/THIRD-PARTY-NOTICES
-drwxr-xr-x share/man/
-drwxr-xr-x share/man/man1/
--rw-r--r-- share/man/man1/fifteen.1
-LIST
+  holds_exactly "$work/listing" tarball
   gzip -dc "$package" | dated_release "$package"
   tar -xzf "$package" -C "$work"
   writes_fifteen_twice "${emulator[@]}" "$work/$top/bin/fifteen"
@@ -161,23 +151,7 @@ deb() {
   need dpkg-deb gzip awk lintian
   package_exists "$package"
   dpkg-deb -c "$package" | awk '{ print $1, $2, $NF }' >"$work/listing"
-  holds_exactly "$work/listing" <<LIST
-drwxr-xr-x root/root ./usr/
-drwxr-xr-x root/root ./usr/bin/
--rwxr-xr-x root/root ./usr/bin/fifteen
-drwxr-xr-x root/root ./usr/share/
-drwxr-xr-x root/root ./usr/share/doc/
-drwxr-xr-x root/root ./usr/share/doc/fifteen/
--rw-r--r-- root/root ./usr/share/doc/fifteen/README.md
--rw-r--r-- root/root ./usr/share/doc/fifteen/changelog.gz
--rw-r--r-- root/root ./usr/share/doc/fifteen/copyright
-drwxr-xr-x root/root ./usr/share/lintian/
-drwxr-xr-x root/root ./usr/share/lintian/overrides/
--rw-r--r-- root/root ./usr/share/lintian/overrides/fifteen
-drwxr-xr-x root/root ./usr/share/man/
-drwxr-xr-x root/root ./usr/share/man/man1/
--rw-r--r-- root/root ./usr/share/man/man1/fifteen.1.gz
-LIST
+  holds_exactly "$work/listing" deb
   [[ -z $(dpkg-deb -f "$package" Depends) ]] || fail "$package depends on other packages"
   [[ $(dpkg-deb -f "$package" Section) == utils ]] || fail "$package is not in the section utils"
   ar_members_as_dpkg_writes "$package"
@@ -226,13 +200,7 @@ zip() {
   top=$(basename "$package" .zip)
   zipinfo "$package" | awk -v top="$top/" 'index($NF, top) == 1 {
     print $1, substr($NF, length(top) + 1) }' >"$work/listing"
-  holds_exactly "$work/listing" <<LIST
--rw-r--r-- CHANGELOG.md
--rw-r--r-- LICENSE
--rw-r--r-- README.md
--rw-r--r-- THIRD-PARTY-NOTICES
--rwxr-xr-x fifteen.exe
-LIST
+  holds_exactly "$work/listing" zip
   local dates
   dates=$(TZ=UTC0 zipinfo -T "$package" | awk -v top="$top/" 'index($NF, top) == 1 { print $7 }' |
     sort -u)

@@ -1,3 +1,31 @@
+// The Windows standard output: WriteFile on the handle, so the bytes reach a
+// file or pipe unchanged, with no text-mode translation, and a console shows
+// them as text.
+//
+// A parent can hand the program any of these pipes, and every line arrives
+// on each:
+//   - an anonymous pipe from CreatePipe, or either end of a named pipe, in
+//     blocking mode: WriteFile waits for room itself;
+//   - the same in non-blocking mode (PIPE_NOWAIT), where a write that does
+//     not fit whole takes nothing and returns at once: the stream then waits
+//     for the reader as on a blocking pipe, sleeping between attempts, and
+//     asks for no more at once than the buffer its own end writes into
+//     holds, as GetNamedPipeInfo gives it (the out-buffer at the server's
+//     end, the in-buffer at the client's, which may differ and may be
+//     smaller than a line);
+//   - a write-only handle (the server's end of a pipe made
+//     PIPE_ACCESS_OUTBOUND, or a client's end opened without
+//     FILE_READ_ATTRIBUTES), whose mode and size cannot be read: a WriteFile
+//     that succeeds taking nothing there means non-blocking mode (a blocking
+//     pipe never does that), so the stream waits as above, asking for at most
+//     4096 bytes, CreatePipe's default buffer. A buffer smaller still whose
+//     size cannot be read would keep it waiting; no parent the tests know of
+//     makes one.
+// A reader that goes away ends the wait with broken_pipe. On anything that
+// is not a pipe, a write that takes nothing is a failure. (Under Wine, which
+// the tests run on, a pipe takes such a write whole or not at all; Windows
+// may also take part of one, which the stream goes on from.)
+
 #include "handle_stream.hpp"
 
 #include <windows.h>

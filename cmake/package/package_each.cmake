@@ -33,7 +33,7 @@ endif()
 # compiled in. CPack 3.25 has no variable for the field, but writes the
 # Source field as given, so the field follows on a line of its own.
 if(CPACK_GENERATOR STREQUAL "DEB")
-  include(${CPACK_FIFTEEN_CMAKE_DIR}/components.cmake)
+  include(${CPACK_FIFTEEN_MODULES_DIR}/components.cmake)
   fifteen_program_files(${CPACK_FIFTEEN_NINJA} ${program_build} files)
   fifteen_debian_packages("${files}" packages)
   fifteen_package_versions("${packages}" "\${source:Package} (= \${source:Version})\n" sources)

@@ -86,12 +86,17 @@ endforeach()
 
 # A tree with unreleased changes is not the release: its packages are
 # X.Y.Z+unreleased.N.TREE, N its count of unreleased changes and TREE the
-# first 12 hex digits of a SHA-256 over what the packages are made of (the
-# program's sources, the build and the documents). dpkg sorts it after X.Y.Z
-# and before any later release, later unreleased trees mostly after earlier
-# ones (N grows), and no two trees share one. It comes from the files alone,
-# so a clone and a source archive agree; configuring again follows a change
-# to any of them.
+# first 12 hex digits of a SHA-256 over the names and contents of what the
+# packages are made of: app/, platform/, cmake/, doc/, and the build files
+# and documents at the top. dpkg sorts it after X.Y.Z and before any later
+# release, later unreleased trees mostly after earlier ones (N grows). Two
+# trees whose package inputs differ never share one; trees that differ only
+# in what the packages are not made of (tests/, bench/, fuzz/, .ci/, the
+# guide) do. It comes from the files alone, so a clone and a source archive
+# agree; configuring again follows a change to any of them. The Debian
+# changelog of such a tree begins with its changes under that version, with
+# the distribution UNRELEASED, as Debian writes a snapshot; its time stamps
+# are still the newest release's.
 set(FIFTEEN_PACKAGE_VERSION ${PROJECT_VERSION})
 set(tree_files)
 if(FIFTEEN_UNRELEASED GREATER 0)

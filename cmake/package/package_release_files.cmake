@@ -21,13 +21,13 @@
 # Not the libraries CMake reaches a network with, nor Ninja: neither can
 # change a byte. It names no path and no time, so the same toolchain gives
 # the same bytes. Check a machine against it with
-#   cmake -DRECORD=<record> -P cmake/check_record.cmake
+#   cmake -DRECORD=<record> -P cmake/tools/check_record.cmake
 #
 #   cmake -DDIRECTORY=<folder> -DBUILD=<build> -DTREES=<tree;...> -DNAME=<project>
 #         -DVERSION=<version> -DPACKAGES=<file;...> -DRECORD=<file name>
 #         -P package_release_files.cmake
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/components.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../modules/components.cmake)
 
 foreach(package IN LISTS PACKAGES)
   if(NOT EXISTS ${DIRECTORY}/${package})

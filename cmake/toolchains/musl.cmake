@@ -8,6 +8,15 @@
 # built against glibc), musl-dev, and for aarch64 musl-dev:arm64 and the
 # cross toolchain's binutils and libgcc.
 #
+# Where each is, on Debian 12 (clang 14, libc++ 14, musl 1.2.3) and 13
+# (clang 19, libc++ 19, musl 1.2.5) alike: musl's headers in
+# /usr/include/<triple> and its library and start-up files in
+# /usr/lib/<triple>; libc++'s headers in the folder clang++ -stdlib=libc++
+# reports searching, /usr/lib/llvm-<version>/include/c++/v1, with a
+# configuration (__config_site) made for glibc, which leaves musl's macro
+# undefined for the build to define; libgcc as clang finds it for the GCC of
+# the target (clang -print-libgcc-file-name).
+#
 # The including file sets first:
 #   FIFTEEN_MUSL_TARGET   the target's triple, as clang and Debian's musl name it
 #   FIFTEEN_GNU_TARGET    the triple of the GCC whose libgcc the program takes
@@ -36,9 +45,9 @@ if(NOT EXISTS ${musl_include}/stdio.h OR NOT EXISTS ${musl_lib}/libc.a)
     "${musl_include}/stdio.h is missing. On Debian: apt-get install ${FIFTEEN_MUSL_PACKAGE}")
 endif()
 
-# libc++'s header folders, in the order clang searches them (Debian 13's
-# libc++ 19 keeps its configuration header in a folder of its own), as clang
-# itself reports them.
+# libc++'s header folders, in the order clang searches them, as clang itself
+# reports them: one on Debian, but a libc++ built with a folder for each
+# target keeps its configuration header in a second.
 execute_process(COMMAND clang++ -stdlib=libc++ -x c++ -E -v -o /dev/null /dev/null
   ERROR_VARIABLE search RESULT_VARIABLE status)
 string(REGEX MATCHALL "\n (/[^\n]*/c\\+\\+/v1)" folders "${search}")

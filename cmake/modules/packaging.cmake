@@ -4,16 +4,30 @@
 #   fifteen-<version>-win64.zip             fifteen.exe and the documents
 #   fifteen-<version>-Linux-aarch64.tar.gz  and
 #   fifteen_<version>_arm64.deb             the same for Linux on 64-bit Arm
-# and, once all are made, the record of what built them and SHA256SUMS for
-# all six, as `sha256sum -c` reads it, in CPACK_OUTPUT_FILE_PREFIX (the
-# package preset sets it). Two builds of a commit give the same bytes,
-# whatever the builder's time zone and umask: the package presets fix TZ,
-# and package_deb_modes.cmake the modes that follow the umask.
-# The zip holds the Windows program and the aarch64 packages the aarch64 one,
-# so a build with FIFTEEN_PACKAGES also cross-builds those programs, in
-# <build>/windows and <build>/arm64; without it, only this system's tarball
-# and .deb are made. The aarch64 packages are a second CPack run, with
-# CPACK_FIFTEEN_PROCESSOR=aarch64.
+# (what each holds, file by file: cmake/package/contents), and, once all are
+# made, the record of what built them and SHA256SUMS for all six, as
+# `sha256sum -c` reads it, in CPACK_OUTPUT_FILE_PREFIX (the package preset
+# sets it). The zip holds the Windows program and the aarch64 packages the
+# aarch64 one, so a build with FIFTEEN_PACKAGES also cross-builds those
+# programs, in <build>/windows and <build>/arm64; without it, only this
+# system's tarball and .deb are made.
+#
+# When each part runs, in the package workflow's order:
+#   1. configuring: this file sets CPack's variables, and doc/CMakeLists.txt
+#      fills in the Debian copyright (cmake/package/debian/copyright.in);
+#   2. building: the programs, the cross-built ones in their own trees, and
+#      the documents in Debian's form (debian/changelog.cmake, gzip);
+#   3. each CPack run (cpack --preset package, then package-arm64 with
+#      CPACK_FIFTEEN_PROCESSOR=aarch64), once for each generator (TGZ, DEB,
+#      ZIP) in cmake/package/: package_each.cmake is read first and picks
+#      what the package takes, CPack stages the install, package_staged.cmake
+#      sets the staged modes, CPack archives, and package_deb_modes.cmake and
+#      package_owner_note.cmake follow;
+#   4. once, after the last CPack run (cmake --build --preset package-record):
+#      package_release_files.cmake writes the record and SHA256SUMS.
+# Two builds of a commit give the same bytes, whatever the builder's time
+# zone and umask: the package presets fix TZ, and the scripts the modes that
+# follow the umask.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${FIFTEEN_PACKAGE_VERSION})  # see release.cmake
@@ -45,12 +59,10 @@ if(FIFTEEN_PACKAGES)
   list(APPEND CPACK_GENERATOR ZIP)
 endif()
 
-# What goes into each package, by component (see doc/CMakeLists.txt), and
-# where the time stamps come from, are picked per generator in
-# package_each.cmake. The packages go to CPACK_OUTPUT_FILE_PREFIX if it is
-# set, else to the build folder.
+# The packages go to CPACK_OUTPUT_FILE_PREFIX if it is set, else to the
+# build folder.
 set(CPACK_FIFTEEN_BUILD_DIR ${CMAKE_BINARY_DIR})
-set(CPACK_FIFTEEN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(CPACK_FIFTEEN_MODULES_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(CPACK_FIFTEEN_NINJA ${CMAKE_MAKE_PROGRAM})
 set(CPACK_FIFTEEN_RELEASE_EPOCH ${FIFTEEN_RELEASE_EPOCH})
 set(FIFTEEN_PACKAGE_DIR ${CMAKE_BINARY_DIR})
@@ -58,10 +70,11 @@ if(CPACK_OUTPUT_FILE_PREFIX)
   set(FIFTEEN_PACKAGE_DIR ${CPACK_OUTPUT_FILE_PREFIX})
 endif()
 
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_each.cmake)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_staged.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_deb_modes.cmake
-  ${CMAKE_CURRENT_LIST_DIR}/package_owner_note.cmake)
+set(package_scripts ${PROJECT_SOURCE_DIR}/cmake/package)
+set(CPACK_PROJECT_CONFIG_FILE ${package_scripts}/package_each.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${package_scripts}/package_staged.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${package_scripts}/package_deb_modes.cmake
+  ${package_scripts}/package_owner_note.cmake)
 include(CPack)
 
 # Once every CPack run has made its packages, the record of what built them
@@ -80,6 +93,6 @@ endif()
 add_custom_target(release_files
   COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${FIFTEEN_PACKAGE_DIR} -DBUILD=${CMAKE_BINARY_DIR}
     "-DTREES=${trees}" -DNAME=${name} -DVERSION=${version} "-DPACKAGES=${packages}"
-    -DRECORD=${name}_${version}.buildinfo -P ${CMAKE_CURRENT_LIST_DIR}/package_release_files.cmake
+    -DRECORD=${name}_${version}.buildinfo -P ${package_scripts}/package_release_files.cmake
   COMMENT "Writing the record of what built the packages, and SHA256SUMS"
   VERBATIM)
