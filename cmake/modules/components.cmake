@@ -8,6 +8,8 @@
 #   fifteen_header_files(NINJA BUILD OUT)
 #       the headers of other projects that the program's own sources (app/
 #       and platform/) were compiled with, as Ninja recorded them in BUILD
+#   fifteen_tree_linked_files(TREE OUT)
+#       the first, for every link map of the program built in the tree TREE
 #   fifteen_program_files(NINJA TREE OUT)
 #       both, for the program built in the tree TREE
 #   fifteen_debian_packages(FILES OUT)
@@ -64,15 +66,23 @@ function(fifteen_header_files ninja build out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# Both of the above for the program built in TREE: what its link map (or
-# maps, app/fifteen*.map) shows and the headers its own sources used.
-function(fifteen_program_files ninja tree out)
+# What the link map (or maps, app/fifteen*.map) of the program built in
+# TREE shows, as fifteen_linked_files reads each.
+function(fifteen_tree_linked_files tree out)
   file(GLOB maps ${tree}/app/fifteen*.map)
   set(files)
   foreach(map IN LISTS maps)
     fifteen_linked_files(${map} linked)
     list(APPEND files ${linked})
   endforeach()
+  list(REMOVE_DUPLICATES files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Both for the program built in TREE: what its link maps show and the
+# headers its own sources used.
+function(fifteen_program_files ninja tree out)
+  fifteen_tree_linked_files(${tree} files)
   fifteen_header_files(${ninja} ${tree} headers)
   list(APPEND files ${headers})
   list(REMOVE_DUPLICATES files)

@@ -85,25 +85,17 @@ function(fifteen_follow_toolchain)
       list(APPEND files ${path})
     endforeach()
   endif()
-  set(include_markers new __config __config_site stdio.h stddef.h linux/types.h windows.h
-    dragonbox/dragonbox.h)
-  foreach(folder IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES FIFTEEN_DRAGONBOX_INCLUDE_DIR)
-    foreach(marker IN LISTS include_markers)
-      if(EXISTS ${folder}/${marker})
-        list(APPEND files ${folder}/${marker})
-      endif()
-    endforeach()
-  endforeach()
   # A musl tree's links name each file they read (musl.cmake), and search
   # none of the compiler's folders.
-  set(library_markers crt1.o crt2.o libc.a libc.so.6 libgcc.a libstdc++.a libstdc++.so.6
-    libmsvcrt.a libkernel32.a)
   set(library_folders ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
   if(FIFTEEN_MUSL_LINKED_FILES)
     set(library_folders)
   endif()
-  foreach(folder IN LISTS library_folders)
-    foreach(marker IN LISTS library_markers)
+  foreach(folder IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES FIFTEEN_DRAGONBOX_INCLUDE_DIR
+                          library_folders)
+    foreach(marker IN ITEMS new __config __config_site stdio.h stddef.h linux/types.h windows.h
+                            dragonbox/dragonbox.h crt1.o crt2.o libc.a libc.so.6 libgcc.a
+                            libstdc++.a libstdc++.so.6 libmsvcrt.a libkernel32.a)
       if(EXISTS ${folder}/${marker})
         list(APPEND files ${folder}/${marker})
       endif()
