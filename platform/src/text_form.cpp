@@ -3,29 +3,44 @@
 #include <dragonbox/dragonbox.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace platform::detail {
 namespace {
 
-// Writes `value` in base 10, without leading zeros. The digits are the
-// project's own rather than std::to_chars': some standard libraries (libc++
-// 14) keep integer to_chars in their compiled library, which a program
-// linked with another C library cannot take, and this is all of it.
-char* write_digits(char* out, std::uint64_t value) noexcept {
-  int count = 1;
-  for (std::uint64_t rest = value / 10; rest != 0; rest /= 10) {
-    ++count;
+// "00" to "99", for writing two digits at a time.
+constexpr std::array<char, 200> digit_pairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs.at(2 * i) = static_cast<char>('0' + i / 10);
+    pairs.at(2 * i + 1) = static_cast<char>('0' + i % 10);
   }
-  char* const end = out + count;
-  char* digit = end;
-  do {
-    *--digit = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  return end;
+  return pairs;
+}();
+
+// Writes `value` in base 10, without leading zeros, two digits at a time
+// from the lowest. The digits are the project's own rather than
+// std::to_chars': some standard libraries (libc++ 14) keep integer to_chars
+// in their compiled library, which a program linked with another C library
+// cannot take, and this is all of it.
+char* write_digits(char* out, std::uint64_t value) noexcept {
+  std::array<char, 20> digits;  // the most a 64-bit value has
+  char* first = digits.end();
+  while (value >= 10) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
+    first -= 2;
+    first[0] = digit_pairs[pair];
+    first[1] = digit_pairs[pair + 1];
+    value /= 100;
+  }
+  if (value != 0 || first == digits.end()) {
+    *--first = static_cast<char>('0' + value);
+  }
+  return std::copy(first, digits.end(), out);
 }
 
 char* write_integer(char* out, std::int64_t value) noexcept {

@@ -76,18 +76,19 @@ std::string read_to_end(int fd) {
 
 // A fault armed and never used is disarmed when its object goes, so that it
 // cannot reach the next test's calls: each call after it reaches the system.
+// Each fault here is a temporary, gone at the end of its statement.
 TEST(SystemCallFaults, UnusedFaultsAreDisarmedWhenTheyGo) {
-  { const SignalMaskFault unused(EINVAL); }
+  static_cast<void>(SignalMaskFault(EINVAL));
   sigset_t mask;
   EXPECT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
 
-  { const PollFault unused(EIO); }
+  static_cast<void>(PollFault(EIO));
   // A negative descriptor is ignored: poll waits for nothing and gives 0.
   pollfd nothing{-1, POLLOUT, 0};
   EXPECT_EQ(poll(&nothing, 1, 0), 0);
 
   Pipe pipe;
-  { const WriteScript unused(pipe.writer(), {{-1, EIO}}); }
+  static_cast<void>(WriteScript(pipe.writer(), {{-1, EIO}}));
   EXPECT_EQ(write(pipe.writer(), "15\n", 3), 3);
 }
 

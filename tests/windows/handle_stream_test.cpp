@@ -388,7 +388,7 @@ TEST(HandleStream, AsksEachEndOfANamedPipeForNoMoreThanItsOwnBuffer) {
 TEST(PipeQueriesRefused, PutsBackTheQueriesWhenItGoes) {
   const Pipe pipe;
   for (const bool state_too : {true, false}) {
-    { const PipeQueriesRefused refused(state_too); }
+    static_cast<void>(PipeQueriesRefused(state_too));  // made, and gone at once
     DWORD size = 0;
     EXPECT_NE(GetNamedPipeInfo(pipe.writer, nullptr, &size, nullptr, nullptr), FALSE)
         << "state refused too: " << state_too;
