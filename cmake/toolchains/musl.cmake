@@ -49,7 +49,7 @@ endif()
 # reports them: one on Debian, but a libc++ built with a folder for each
 # target keeps its configuration header in a second.
 execute_process(COMMAND clang++ -stdlib=libc++ -x c++ -E -v -o /dev/null /dev/null
-  ERROR_VARIABLE search RESULT_VARIABLE status)
+  ERROR_VARIABLE search)
 string(REGEX MATCHALL "\n (/[^\n]*/c\\+\\+/v1)" folders "${search}")
 set(libcxx_flags "")
 foreach(folder IN LISTS folders)
