@@ -1,31 +1,48 @@
 # Fails unless every file of other projects that the linker took code from,
-# as the program's link map shows it (components.cmake), comes from one of
-# the Debian packages ALLOWED, and the files named EXPECTED are among them:
-# a program linked with musl takes musl's C library (members of its libc.a)
-# and start-up files and GCC's libgcc, and nothing of glibc or of a C++
-# library built against it. The GCC version in a name (libgcc-12-dev,
-# libgcc-14-dev) is no matter. Prints SKIP where dpkg-query is missing.
-#   cmake -DBUILD=<build tree of the program> -DALLOWED=<package;...>
-#         -DEXPECTED=<file name;...> -DCOMPONENTS=<components.cmake>
+# as the program's link maps show it, comes from one of the Debian packages
+# ALLOWED, and the files named EXPECTED are among them: a program linked
+# with musl takes musl's C library (members of its libc.a) and start-up
+# files and GCC's libgcc, and nothing of glibc or of a C++ library built
+# against it. A map is read by its structure, not its headings, which GNU
+# ld writes in the builder's language: each archive member it took begins
+# a line, "/path/lib.a(member.o)", and each object it loaded by its path is
+# a line "LOAD /path/file.o". Prints SKIP where dpkg-query is missing.
+#   cmake -DMAPS=<link map;...> -DALLOWED=<package;...> -DEXPECTED=<file name;...>
 #         -P check_linked_from.cmake
-include(${COMPONENTS})
+set(ENV{LC_ALL} C)
 find_program(dpkg_query dpkg-query)
 if(NOT dpkg_query)
   message("SKIP: dpkg-query, which tells the Debian package of a file, is not installed")
   return()
 endif()
-fifteen_tree_linked_files(${BUILD} linked)
+set(linked)
+foreach(map IN LISTS MAPS)
+  file(STRINGS ${map} lines REGEX "^(/[^ ()]+\\.a\\(|LOAD /.+\\.o$)")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^LOAD |\\(.*$" "" file "${line}")
+    list(APPEND linked ${file})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES linked)
 if(NOT linked)
-  message(FATAL_ERROR "The link maps in ${BUILD}/app show no file of another project")
+  message(FATAL_ERROR "The link maps ${MAPS} show no file of another project")
 endif()
+
 # A file that no package holds is as foreign as one of another package.
+list(TRANSFORM ALLOWED REPLACE ":[a-z0-9]+$" "")
 set(strays)
 foreach(file IN LISTS linked)
-  fifteen_debian_packages(${file} packages)
-  list(TRANSFORM packages REPLACE "-[0-9]+(-|$)" "\\1")
-  set(others ${packages})
+  file(REAL_PATH ${file} path)
+  execute_process(COMMAND ${dpkg_query} -S ${path} OUTPUT_VARIABLE owner ERROR_QUIET)
+  # "package[:architecture][, package...]: path", after the lines of a
+  # diversion, if any.
+  string(REGEX REPLACE "diversion by [^\n]*\n" "" owner "${owner}")
+  string(REGEX REPLACE ": /.*$" "" owner "${owner}")
+  string(REGEX REPLACE ":[a-z0-9]+" "" owner "${owner}")
+  string(REPLACE ", " ";" owner "${owner}")
+  set(others ${owner})
   list(REMOVE_ITEM others ${ALLOWED})
-  if(NOT packages)
+  if(NOT owner)
     list(APPEND strays "${file}, of no Debian package")
   elseif(others)
     list(APPEND strays "${file}, of ${others}")

@@ -1,5 +1,8 @@
-# The release this source is, from CHANGELOG.md and the manual page. Sets
-#   FIFTEEN_RELEASE_DATE     the newest release's date, YYYY-MM-DD
+# The release this source is, from CHANGELOG.md, the one home of the
+# version: its newest heading "## [X.Y.Z] - YYYY-MM-DD" is the release.
+# Included before project(), which takes the version from it. Sets
+#   FIFTEEN_VERSION          the newest release's version, X.Y.Z
+#   FIFTEEN_RELEASE_DATE     its date, YYYY-MM-DD, also the manual page's
 #   FIFTEEN_RELEASE_EPOCH    its midnight UTC in seconds: the time stamp of
 #                            every file in the packages unless
 #                            SOURCE_DATE_EPOCH is set, so that a clone and a
@@ -8,30 +11,31 @@
 #   FIFTEEN_PACKAGE_VERSION  the packages' version: the release's, or for a
 #                            tree with unreleased changes one that sorts
 #                            after it and before the next (see below)
-# and stops, saying which rule is broken, unless the newest release names
-# PROJECT_VERSION, is dated after the release before it, and is the version
-# and date of the manual page's title.
+# and stops, saying which rule is broken, unless the newest release is
+# dated after the one before it and there is one Unreleased section at most.
 #
-# Included by CMakeLists.txt; also run alone, for its tests:
-#   cmake -DPROJECT_SOURCE_DIR=<tree> -DPROJECT_VERSION=<version> -P release.cmake
-# which prints the four values.
+# Also run alone, for its tests, where it prints the five values:
+#   cmake -DSOURCE=<tree> -P release.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/dates.cmake)
-set(source ${PROJECT_SOURCE_DIR})
+set(source ${CMAKE_SOURCE_DIR})
+if(CMAKE_SCRIPT_MODE_FILE)
+  set(source ${SOURCE})
+endif()
 
-# Each release is a heading "## [VERSION] - YYYY-MM-DD", newest first.
-file(STRINGS ${source}/CHANGELOG.md releases REGEX "^## \\[[0-9][^]]*\\] - [0-9]+-[0-9]+-[0-9]+$")
+# Each release is a heading "## [VERSION] - YYYY-MM-DD", newest first; a
+# version is three numbers, as project() and Semantic Versioning take it.
+file(STRINGS ${source}/CHANGELOG.md releases REGEX "^## \\[[^]]*\\] - [0-9]+-[0-9]+-[0-9]+$")
 if(NOT releases)
   message(FATAL_ERROR "CHANGELOG.md names no release (\"## [X.Y.Z] - YYYY-MM-DD\")")
 endif()
 list(GET releases 0 newest)
-string(REGEX MATCH "[0-9]+-[0-9]+-[0-9]+$" FIFTEEN_RELEASE_DATE "${newest}")
-fifteen_epoch_seconds(${FIFTEEN_RELEASE_DATE} FIFTEEN_RELEASE_EPOCH)
-
-string(REPLACE "." "\\." version "${PROJECT_VERSION}")
-if(NOT newest MATCHES "^## \\[${version}\\] - ")
-  message(FATAL_ERROR "The version is ${PROJECT_VERSION} (project() in CMakeLists.txt), but the "
-    "newest release in CHANGELOG.md is \"${newest}\": the two must name the same release")
+if(NOT newest MATCHES "^## \\[([0-9]+\\.[0-9]+\\.[0-9]+)\\] - ([0-9-]+)$")
+  message(FATAL_ERROR "CHANGELOG.md: the newest release, \"${newest}\", is not named by a "
+    "version X.Y.Z of three numbers")
 endif()
+set(FIFTEEN_VERSION ${CMAKE_MATCH_1})
+set(FIFTEEN_RELEASE_DATE ${CMAKE_MATCH_2})
+fifteen_epoch_seconds(${FIFTEEN_RELEASE_DATE} FIFTEEN_RELEASE_EPOCH)
 
 # Every time stamp in the packages is the release's date, so a release must
 # be dated after the one before it: lintian rejects a Debian changelog whose
@@ -48,17 +52,6 @@ if(count GREATER 1)
       "stamp in its packages, and lintian rejects a Debian changelog whose newest entry is not "
       "newer (latest-changelog-entry-without-new-date).")
   endif()
-endif()
-
-# The manual page's title: ".TH FIFTEEN 1 YYYY-MM-DD "fifteen X.Y.Z" ...".
-file(STRINGS ${source}/doc/fifteen.1 title REGEX "^\\.TH " LIMIT_COUNT 1)
-if(NOT title MATCHES "\"fifteen ${version}\"")
-  message(FATAL_ERROR "The version is ${PROJECT_VERSION}, but the manual page's title "
-    "(doc/fifteen.1) is \"${title}\": it must name \"fifteen ${PROJECT_VERSION}\"")
-endif()
-if(NOT title MATCHES "^\\.TH [^ ]+ [0-9]+ ${FIFTEEN_RELEASE_DATE} ")
-  message(FATAL_ERROR "The manual page's title (doc/fifteen.1) is \"${title}\", but the newest "
-    "release is dated ${FIFTEEN_RELEASE_DATE}: the page is the release's, and carries its date")
 endif()
 
 # The changes under "## [Unreleased]", above the newest release: items "- ".
@@ -92,12 +85,12 @@ endforeach()
 # release, later unreleased trees mostly after earlier ones (N grows). Two
 # trees whose package inputs differ never share one; trees that differ only
 # in what the packages are not made of (tests/, bench/, fuzz/, .ci/, the
-# guide) do. It comes from the files alone, so a clone and a source archive
+# guides) do. It comes from the files alone, so a clone and a source archive
 # agree; configuring again follows a change to any of them. The Debian
 # changelog of such a tree begins with its changes under that version, with
 # the distribution UNRELEASED, as Debian writes a snapshot; its time stamps
 # are still the newest release's.
-set(FIFTEEN_PACKAGE_VERSION ${PROJECT_VERSION})
+set(FIFTEEN_PACKAGE_VERSION ${FIFTEEN_VERSION})
 set(tree_files)
 if(FIFTEEN_UNRELEASED GREATER 0)
   # A file added there is found at the next build (not in a script, where
@@ -119,18 +112,16 @@ if(FIFTEEN_UNRELEASED GREATER 0)
   endforeach()
   string(SHA256 tree "${manifest}")
   string(SUBSTRING ${tree} 0 12 tree)
-  set(FIFTEEN_PACKAGE_VERSION ${PROJECT_VERSION}+unreleased.${FIFTEEN_UNRELEASED}.${tree})
+  set(FIFTEEN_PACKAGE_VERSION ${FIFTEEN_VERSION}+unreleased.${FIFTEEN_UNRELEASED}.${tree})
 endif()
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  message("FIFTEEN_RELEASE_DATE=${FIFTEEN_RELEASE_DATE}")
-  message("FIFTEEN_RELEASE_EPOCH=${FIFTEEN_RELEASE_EPOCH}")
-  message("FIFTEEN_UNRELEASED=${FIFTEEN_UNRELEASED}")
-  message("FIFTEEN_PACKAGE_VERSION=${FIFTEEN_PACKAGE_VERSION}")
+  foreach(value IN ITEMS VERSION RELEASE_DATE RELEASE_EPOCH UNRELEASED PACKAGE_VERSION)
+    message("FIFTEEN_${value}=${FIFTEEN_${value}}")
+  endforeach()
   return()
 endif()
 # Configuring reads these files, and the licence for the copyright file
-# (doc/), so a change to any of them configures again at the next build, and
-# a release that no longer agrees fails it.
+# (doc/), so a change to any of them configures again at the next build.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${source}/CHANGELOG.md ${source}/doc/fifteen.1 ${source}/LICENSE ${tree_files})
+  ${source}/CHANGELOG.md ${source}/LICENSE ${tree_files})

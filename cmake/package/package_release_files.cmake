@@ -1,112 +1,185 @@
-# The last step of the package workflow, once CPack has made every package
-# (cmake --build --preset package-record runs it): writes the record of what
-# built them, the buildinfo file RECORD, and SHA256SUMS for the packages and
-# the record, in DIRECTORY. A package of this project left there by an
-# earlier build (another version's) is removed, so that the folder holds
-# what SHA256SUMS lists; a package missing fails the step.
+# The last step of the package workflow, once CPack has made the tarballs
+# and the zip (cmake --build --preset package-record runs it), in DIRECTORY:
+#   - each .deb, by dpkg-deb from a staged tree: the program installed,
+#     stripped, from its tree, and the documents in Debian's form from this
+#     one (doc/CMakeLists.txt), every file dated at the release, owned by
+#     root and with the modes package_staged.cmake gives;
+#   - the record of what built the packages, <name>_<version>.buildinfo,
+#     in the format of deb-buildinfo(5);
+#   - SHA256SUMS for the packages and the record, as `sha256sum -c` reads it.
+# A package of this project left there by an earlier build (another
+# version's) is removed, so that the folder holds what SHA256SUMS lists; an
+# archive missing fails the step.
 #
-# The record is in the spirit of Debian's .buildinfo: the Debian release,
-# and each Debian package, with its exact version, that can change a byte of
-# the packages:
-#   - the toolchain of each program's tree (TREES, below BUILD): its
-#     compiler and the programs it runs, binutils, the shared libraries each
-#     of those is linked with itself, the C library and start-up files, and
-#     the headers; at the versions the tree was last built with, from its
-#     toolchain.stamp (toolchain_stamp.cmake), and with the packages of what
-#     its link map and headers show went into the program (components.cmake);
-#   - what makes the packages now: CMake (cmake, and cmake-data for CPack's
-#     modules), the archive and compression libraries CPack writes them with
-#     (libarchive, zlib), gzip, which compresses the Debian changelog and the
-#     manual page, and dpkg.
-# Not the libraries CMake reaches a network with, nor Ninja: neither can
-# change a byte. It names no path and no time, so the same toolchain gives
-# the same bytes. Check a machine against it with
+# The record's Installed-Build-Depends names, at the versions installed as
+# the packages are made (each tree was built from clean just before), each
+# Debian package that can change a byte of them, and nothing else: the
+# packages each program tree's toolchain file names (toolchain-packages.cmake
+# of the tree, written by packaging.cmake), and what makes the packages:
+# CMake (cmake, and cmake-data for CPack's modules) with the archive library
+# CPack writes with (libarchive) and zlib, gzip, which compresses the Debian
+# changelog and the manual page, and dpkg-deb with the tar it runs. Not the
+# C and C++ runtimes the tools run on (libc6, libstdc++6), which decide
+# nothing of their output, unlike Debian's own records, which name every
+# package installed. Check a machine against it with
 #   cmake -DRECORD=<record> -P cmake/tools/check_record.cmake
 #
-#   cmake -DDIRECTORY=<folder> -DBUILD=<build> -DTREES=<tree;...> -DNAME=<project>
-#         -DVERSION=<version> -DPACKAGES=<file;...> -DRECORD=<file name>
-#         -P package_release_files.cmake
+#   cmake -DDIRECTORY=<folder> -DBUILD=<build> -DNAME=<project> -DVERSION=<version>
+#         -DDEBS=<architecture>=<tree>;... -DTREES=<tree;...> -DARCHIVES=<file;...>
+#         -DEPOCH=<seconds> -P package_release_files.cmake
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/../modules/components.cmake)
+set(ENV{LC_ALL} C)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(EPOCH $ENV{SOURCE_DATE_EPOCH})
+endif()
+set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
 
-foreach(package IN LISTS PACKAGES)
-  if(NOT EXISTS ${DIRECTORY}/${package})
-    message(FATAL_ERROR "There is no ${DIRECTORY}/${package}: the package workflow's CPack "
+foreach(archive IN LISTS ARCHIVES)
+  if(NOT EXISTS ${DIRECTORY}/${archive})
+    message(FATAL_ERROR "There is no ${DIRECTORY}/${archive}: the package workflow's CPack "
       "steps make it (cpack --preset package, cpack --preset package-arm64)")
   endif()
 endforeach()
+
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE build_architecture
+  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+# Each installed package's line of `dpkg-query -W -f FORMAT`, for PACKAGES,
+# sorted; fails naming those that are not installed. A name is qualified by
+# its architecture where that is not the machine's (musl-dev:arm64).
+function(query packages format out)
+  execute_process(COMMAND dpkg-query -W -f "\${db:Status-Abbrev}\${binary:Package} ${format}\n"
+    ${packages} OUTPUT_VARIABLE lines ERROR_QUIET)
+  string(REGEX MATCHALL "[^\n]+" lines "${lines}")
+  set(missing ${packages})
+  list(TRANSFORM missing REPLACE ":${build_architecture}$" "")
+  set(installed)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^ii ([^ ]+) (.*)$")
+      list(APPEND installed "${CMAKE_MATCH_2}")
+      string(REGEX REPLACE ":${build_architecture}$" "" name ${CMAKE_MATCH_1})
+      list(REMOVE_ITEM missing ${name})
+    endif()
+  endforeach()
+  if(missing)
+    message(FATAL_ERROR "These Debian packages of the toolchain are not installed: ${missing}")
+  endif()
+  list(REMOVE_DUPLICATES installed)
+  list(SORT installed)
+  set(${out} ${installed} PARENT_SCOPE)
+endfunction()
+
+file(READ ${BUILD}/doc/debian/control control)
+set(packages ${ARCHIVES})
+foreach(deb IN LISTS DEBS)
+  string(REPLACE "=" ";" deb "${deb}")
+  list(GET deb 0 architecture)
+  list(GET deb 1 tree)
+  set(stage ${BUILD}/deb-${architecture})
+  file(REMOVE_RECURSE ${stage})
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD}/${tree} --component program --strip
+    --prefix ${stage}/usr OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --component debian
+    --prefix ${stage}/usr OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  include(${BUILD}/${tree}/toolchain-packages.cmake)
+  query("${contained}" "\${source:Package} (= \${source:Version})" built_using)
+  list(JOIN built_using ", " built_using)
+  # Installed-Size as dpkg-gencontrol counts it: each file's KiB, rounded
+  # up, and one for each directory.
+  file(GLOB_RECURSE files LIST_DIRECTORIES true RELATIVE ${stage} ${stage}/*)
+  list(SORT files)
+  set(kib 0)
+  set(sums "")
+  foreach(file IN LISTS files)
+    if(IS_DIRECTORY ${stage}/${file})
+      math(EXPR kib "${kib} + 1")
+    else()
+      file(SIZE ${stage}/${file} size)
+      math(EXPR kib "${kib} + (${size} + 1023) / 1024")
+      file(MD5 ${stage}/${file} md5)
+      string(APPEND sums "${md5}  ${file}\n")
+    endif()
+  endforeach()
+  string(REPLACE "\nDescription:" "\nArchitecture: ${architecture}
+Installed-Size: ${kib}
+Built-Using: ${built_using}
+Description:" fields "${control}")
+  file(WRITE ${stage}/DEBIAN/control "${fields}")
+  file(WRITE ${stage}/DEBIAN/md5sums "${sums}")
+  execute_process(COMMAND chmod -R u=rwX,go=rX ${stage} COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND find ${stage} -exec touch -h -d @${EPOCH} {} +
+    COMMAND_ERROR_IS_FATAL ANY)
+  set(deb ${NAME}_${VERSION}_${architecture}.deb)
+  execute_process(COMMAND dpkg-deb --root-owner-group -Zgzip --build ${stage} ${DIRECTORY}/${deb}
+    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  list(APPEND packages ${deb})
+endforeach()
+list(SORT packages)
+
+set(record ${NAME}_${VERSION}.buildinfo)
 file(GLOB earlier LIST_DIRECTORIES false RELATIVE ${DIRECTORY}
   ${DIRECTORY}/${NAME}-* ${DIRECTORY}/${NAME}_*)
-list(REMOVE_ITEM earlier ${PACKAGES} ${RECORD})
+list(REMOVE_ITEM earlier ${packages} ${record})
 foreach(file IN LISTS earlier)
   file(REMOVE ${DIRECTORY}/${file})
 endforeach()
 
-# Each tree's toolchain at the versions it was built with.
-set(packages)
+# What built the programs, and what made the packages. libarchive is named
+# by its file: Debian renamed its package on 64-bit time (libarchive13t64).
+set(toolchains)
 foreach(tree IN LISTS TREES)
-  set(tree ${BUILD}/${tree})
-  if(NOT EXISTS ${tree}/toolchain.stamp)
-    message(FATAL_ERROR "${tree} has no toolchain.stamp: it is written by each build of the tree")
-  endif()
-  file(STRINGS ${tree}/toolchain.stamp lines)
-  foreach(line IN LISTS lines)
-    string(REPLACE " " ";" line "${line}")
-    list(GET line 0 package)
-    list(GET line 1 version_of_${package})
-    list(APPEND packages ${package})
-  endforeach()
-  file(STRINGS ${tree}/CMakeCache.txt ninja REGEX "^CMAKE_MAKE_PROGRAM:")
-  string(REGEX REPLACE "^[^=]*=" "" ninja "${ninja}")
-  fifteen_program_files(${ninja} ${tree} program_files)
-  fifteen_debian_packages("${program_files}" program_packages)
-  list(APPEND packages ${program_packages})
+  include(${BUILD}/${tree}/toolchain-packages.cmake)
+  list(APPEND toolchains ${toolchain})
 endforeach()
-
-# What makes the packages, as it is now.
-fifteen_tool_files(${CMAKE_COMMAND} cmake_files)
-list(FILTER cmake_files INCLUDE REGEX "(/cmake|/lib(archive|z)\\.so[.0-9]*)$")
-find_program(gzip gzip)
-find_program(dpkg dpkg)
-fifteen_debian_packages("${cmake_files};${CMAKE_ROOT}/Modules/CPack.cmake;${gzip};${dpkg}"
-  packaging)
-list(APPEND packages ${packaging})
-list(REMOVE_DUPLICATES packages)
-
-set(unversioned)
-foreach(package IN LISTS packages)
-  if(NOT DEFINED version_of_${package})
-    list(APPEND unversioned ${package})
-  endif()
-endforeach()
-fifteen_package_versions("${unversioned}" "\${Package} \${Version}\\n" lines)
-foreach(line IN LISTS lines)
+execute_process(COMMAND dpkg-query -S libarchive.so.13 OUTPUT_VARIABLE libarchive
+  COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCH "^[^:]+" libarchive "${libarchive}")
+query("${toolchains};cmake;cmake-data;${libarchive};zlib1g;gzip;dpkg;tar"
+  "\${Package} \${Architecture} \${Version}" installed)
+set(depends)
+foreach(line IN LISTS installed)
   string(REPLACE " " ";" line "${line}")
   list(GET line 0 package)
-  list(GET line 1 version_of_${package})
+  list(GET line 1 architecture)
+  list(GET line 2 version)
+  # Qualified by its architecture if that is not the machine's.
+  if(NOT architecture MATCHES "^(${build_architecture}|all)$")
+    string(APPEND package ":${architecture}")
+  endif()
+  list(APPEND depends "${package} (= ${version})")
 endforeach()
-set(entries)
-foreach(package IN LISTS packages)
-  list(APPEND entries " ${package} (= ${version_of_${package}})")
-endforeach()
-list(SORT entries)
-list(JOIN entries ",\n" entries)
+list(SORT depends)
+list(JOIN depends ",\n " depends)
 
-cmake_host_system_information(RESULT release QUERY DISTRIB_PRETTY_NAME)
-execute_process(COMMAND ${dpkg} --print-architecture OUTPUT_VARIABLE architecture
-  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-file(WRITE ${DIRECTORY}/${RECORD} "Format: 1.0
+set(checksums "")
+foreach(algorithm IN ITEMS MD5 SHA1 SHA256)
+  set(lines "")
+  foreach(file IN LISTS packages)
+    file(${algorithm} ${DIRECTORY}/${file} hash)
+    file(SIZE ${DIRECTORY}/${file} size)
+    string(APPEND lines "\n ${hash} ${size} ${file}")
+  endforeach()
+  string(REPLACE "MD5" "Md5" field "Checksums-${algorithm}")
+  string(REPLACE "SHA" "Sha" field "${field}")
+  string(APPEND checksums "${field}:${lines}\n")
+endforeach()
+file(STRINGS /etc/dpkg/origins/default vendor REGEX "^Vendor: " LIMIT_COUNT 1)
+string(REPLACE "Vendor: " "" vendor "${vendor}")
+string(REGEX REPLACE "=[^;]*" "" architectures "${DEBS}")
+list(JOIN architectures " " architectures)
+file(WRITE ${DIRECTORY}/${record} "Format: 1.0
 Source: ${NAME}
+Binary: ${NAME}
+Architecture: ${architectures}
 Version: ${VERSION}
-Build-Release: ${release}
-Build-Architecture: ${architecture}
+${checksums}Build-Origin: ${vendor}
+Build-Architecture: ${build_architecture}
 Installed-Build-Depends:
-${entries}
+ ${depends}
 ")
 
-# The sums, in the form `sha256sum -c` reads, in file-name order (bytewise,
-# as `LC_ALL=C sort` orders).
-set(listed ${PACKAGES} ${RECORD})
+# The sums, in file-name order (bytewise, as `LC_ALL=C sort` orders).
+set(listed ${packages} ${record})
 list(SORT listed COMPARE STRING)
 set(sums "")
 foreach(file IN LISTS listed)

@@ -9,6 +9,8 @@ set(FIFTEEN_MUSL_TARGET aarch64-linux-musl)
 set(FIFTEEN_GNU_TARGET aarch64-linux-gnu)
 set(FIFTEEN_MUSL_PACKAGE musl-dev:arm64)
 set(FIFTEEN_BINUTILS_PREFIX /usr/bin/aarch64-linux-gnu-)
+set(FIFTEEN_BINUTILS_PACKAGES binutils-aarch64-linux-gnu)
+set(FIFTEEN_CROSS_SUFFIX -arm64-cross)
 # GNU ld gives a RELRO segment pages of its own, padding the file to
 # aarch64's largest page size, 64 KiB; but only a dynamic linker makes that
 # segment read-only, never musl's static start-up, so the pages would buy

@@ -23,6 +23,10 @@
 #   FIFTEEN_MUSL_PACKAGE  the Debian package of that musl, for the messages
 #   FIFTEEN_BINUTILS_PREFIX  where the target's GNU binutils are, up to their
 #                         names: /usr/bin/, /usr/bin/aarch64-linux-gnu-
+#   FIFTEEN_BINUTILS_PACKAGES  the Debian packages of those, and of the
+#                         libraries of their own they are linked with
+#   FIFTEEN_CROSS_SUFFIX  how the Debian name of the target's GCC libraries
+#                         ends: empty, or -arm64-cross
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${FIFTEEN_MUSL_TARGET})
@@ -92,7 +96,16 @@ foreach(language IN ITEMS C CXX)
 <CMAKE_${language}_LINK_FLAGS> <LINK_FLAGS> ${musl_lib}/crt1.o ${musl_lib}/crti.o <OBJECTS> \
 -o <TARGET> <LINK_LIBRARIES> ${musl_lib}/libc.a ${libgcc} ${musl_lib}/crtn.o")
 endforeach()
-# What each link reads of other projects, for the tree's toolchain stamp
-# (toolchain_stamp.cmake).
-set(FIFTEEN_MUSL_LINKED_FILES ${musl_lib}/crt1.o ${musl_lib}/crti.o ${musl_lib}/libc.a ${libgcc}
-  ${musl_lib}/crtn.o)
+# The Debian packages of this toolchain, named once, for the packages'
+# record and Built-Using (packaging.cmake) and for the link and notices
+# checks: those whose code the program contains (musl, libc++'s headers),
+# and all that can change a byte of it: those, the compiler with the
+# libraries it generates code with, binutils, and libgcc, which each link
+# names. Their version numbers are those of the folders found above.
+string(REGEX MATCH "/llvm-([0-9]+)/" llvm "${libcxx_flags}")
+set(llvm ${CMAKE_MATCH_1})
+string(REGEX MATCH "/([0-9]+)/libgcc\\.a$" gcc "${libgcc}")
+set(gcc ${CMAKE_MATCH_1})
+set(FIFTEEN_CONTAINED_PACKAGES ${FIFTEEN_MUSL_PACKAGE} libc++-${llvm}-dev)
+set(FIFTEEN_TOOLCHAIN_PACKAGES ${FIFTEEN_CONTAINED_PACKAGES} clang-${llvm} libclang-cpp${llvm}
+  libllvm${llvm} ${FIFTEEN_BINUTILS_PACKAGES} libgcc-${gcc}-dev${FIFTEEN_CROSS_SUFFIX})

@@ -1,38 +1,58 @@
 # Compares this machine with the record of what built a release's packages
 # (the .buildinfo beside its SHA256SUMS), before rebuilding them: names each
-# package whose version here differs from the record's, or that is missing,
-# and the Debian release if it differs, and fails if anything does. The
-# packages can match the release's SHA256SUMS only where nothing does.
+# package of its Installed-Build-Depends whose version here differs from the
+# record's, or that is missing, and the build architecture if it differs,
+# and fails if anything does. The packages can match the release's
+# SHA256SUMS only where nothing does.
 #   cmake -DRECORD=<fifteen_VERSION.buildinfo> -P check_record.cmake
-if(NOT EXISTS "${RECORD}")
+if(NOT EXISTS "${RECORD}" OR IS_DIRECTORY "${RECORD}")
   message(FATAL_ERROR "There is no record at \"${RECORD}\"")
 endif()
 file(STRINGS ${RECORD} lines)
+if(NOT lines MATCHES "(^|;)Format: 1\\.0(;|$)")
+  message(FATAL_ERROR "${RECORD} is not a record of the format deb-buildinfo(5) describes: "
+    "it has no line \"Format: 1.0\"")
+endif()
+# Each entry of the field is a line of its own, " PACKAGE[:ARCH] (= VERSION)",
+# ended by a comma but for the last; the field ends where a line does not
+# begin with a space.
 set(recorded)
+set(field "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^Build-Release: (.*)$")
-    set(recorded_release "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^ ([^ ]+) \\(= ([^)]+)\\),?$")
+  if(line MATCHES "^([A-Za-z0-9-]+):(.*)$")
+    set(field ${CMAKE_MATCH_1})
+    if(field STREQUAL "Build-Architecture")
+      string(STRIP "${CMAKE_MATCH_2}" recorded_architecture)
+    endif()
+  elseif(field STREQUAL "Installed-Build-Depends")
+    if(NOT line MATCHES "^ ([^ ]+) \\(= ([^)]+)\\),?$")
+      message(FATAL_ERROR "${RECORD}: an entry of Installed-Build-Depends is not "
+        "\"PACKAGE (= VERSION)\": \"${line}\"")
+    endif()
     list(APPEND recorded ${CMAKE_MATCH_1})
     set(version_of_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
   endif()
 endforeach()
 if(NOT recorded)
-  message(FATAL_ERROR "${RECORD} names no package")
+  message(FATAL_ERROR "${RECORD} names no package in Installed-Build-Depends")
 endif()
 
 set(differences)
-cmake_host_system_information(RESULT here QUERY DISTRIB_PRETTY_NAME)
-if(NOT here STREQUAL recorded_release)
-  list(APPEND differences "the release: the record has ${recorded_release}, this machine ${here}")
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE here
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT here STREQUAL recorded_architecture)
+  list(APPEND differences
+    "the build architecture: the record has ${recorded_architecture}, this machine ${here}")
 endif()
-execute_process(COMMAND dpkg-query -W -f "\${Package} \${Version}\\n" ${recorded}
-  OUTPUT_VARIABLE installed ERROR_QUIET)
+# A package installed for the machine's architecture is named without it.
+execute_process(COMMAND dpkg-query -W -f "\${db:Status-Abbrev}\${binary:Package} \${Version}\\n"
+  ${recorded} OUTPUT_VARIABLE installed ERROR_QUIET)
 string(REGEX MATCHALL "[^\n]+" installed "${installed}")
 foreach(line IN LISTS installed)
-  # A package dpkg knows of but has not installed comes without a version.
-  if(line MATCHES "^([^ ]+) ([^ ]+)$")
-    set(here_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  if(line MATCHES "^ii ([^ ]+) ([^ ]+)$")
+    set(version ${CMAKE_MATCH_2})
+    string(REGEX REPLACE ":${here}$" "" package ${CMAKE_MATCH_1})
+    set(here_${package} ${version})
   endif()
 endforeach()
 foreach(package IN LISTS recorded)

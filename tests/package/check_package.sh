@@ -8,12 +8,13 @@
 #   check_package.sh deb PACKAGE SOURCE ARCHITECTURE [EMULATOR]
 #   check_package.sh zip PACKAGE SOURCE WINE WINESERVER
 #   check_package.sh owner_note NOTE_SCRIPT
-#   check_package.sh record DIRECTORY CHECK_SCRIPT BUILD
+#   check_package.sh record DIRECTORY CHECK_SCRIPT TOOLCHAIN_LISTS...
 #
-# SOURCE is the source tree the package was built from. RELEASE_DATE and
-# RELEASE_EPOCH, in the environment, are the newest release's date
-# (YYYY-MM-DD) and its midnight UTC in seconds, which every time stamp in a
-# package must be.
+# SOURCE is the source tree the package was built from. In the environment:
+# RELEASE_VERSION, RELEASE_DATE and RELEASE_EPOCH, the newest release's
+# version, its date (YYYY-MM-DD) and its midnight UTC in seconds, which
+# every time stamp in a package must be; and MANUAL_PAGE, the manual page
+# the build made, which the packages carry.
 set -euo pipefail
 
 check_name=$1
@@ -70,6 +71,14 @@ dated_release() {
 
 same_as_source() {
   cmp -s "$1" "$source/$2" || fail "$package: ${1#"$work"/} is not $2 as it stands in the source"
+}
+
+# The manual page is the one the build made, whose title names the release
+# and its date.
+manual_page_as_built() {
+  cmp -s "$1" "$MANUAL_PAGE" || fail "$package: ${1#"$work"/} is not the page the build made"
+  grep -q -x -F ".TH FIFTEEN 1 $RELEASE_DATE \"fifteen $RELEASE_VERSION\" \"User Commands\"" "$1" ||
+    fail "$package: the manual page's title does not name fifteen $RELEASE_VERSION of $RELEASE_DATE"
 }
 
 # SHA256SUMS lists exactly the packages beside it, in name order, with their
@@ -138,7 +147,7 @@ tarball() {
   same_as_source "$work/$top/share/doc/fifteen/CHANGELOG.md" CHANGELOG.md
   same_as_source "$work/$top/share/doc/fifteen/README.md" README.md
   same_as_source "$work/$top/share/doc/fifteen/THIRD-PARTY-NOTICES" THIRD-PARTY-NOTICES
-  same_as_source "$work/$top/share/man/man1/fifteen.1" doc/fifteen.1
+  manual_page_as_built "$work/$top/share/man/man1/fifteen.1"
 }
 
 # A .deb: owned by root throughout, depending on nothing, for its
@@ -176,7 +185,7 @@ deb() {
     fail "$package: Built-Using does not name exactly the source packages its program" \
       "contains: $built_using"
   gzip -dc "$work/root/usr/share/man/man1/fifteen.1.gz" >"$work/fifteen.1"
-  same_as_source "$work/fifteen.1" doc/fifteen.1
+  manual_page_as_built "$work/fifteen.1"
   # The changelog begins with the package's version: a release's, or that of
   # a tree with unreleased changes, which Debian marks UNRELEASED.
   local changelog version distribution=unstable
@@ -240,45 +249,39 @@ owner_note() {
     fail "a builder who is not root is not told to use fakeroot: $note"
 }
 
-# The record of what built the packages, beside them: it names each package of the toolchain of each
-# program's tree (x86-64, aarch64, Windows) at the version the tree was built
-# with (its toolchain.stamp); this machine has what it names (CHECK_SCRIPT,
-# the check the guide gives a rebuilder, finds no difference); and with the
-# version of the first, a middle or the last package changed, or another
-# Debian release, the check names what differs.
+# The record of what built the packages, beside them: a .buildinfo as
+# Debian's tools read it, with the sums of the five packages, naming each
+# package of the toolchains of the program trees (TOOLCHAIN_LISTS) and of
+# what makes the packages, and no runtime of the tools (check_buildinfo.py);
+# this machine has what it names (CHECK_SCRIPT, the check the guide gives a
+# rebuilder, finds no difference); and with the version of the first, a
+# middle or the last package changed, or another build architecture, the
+# check names what differs.
 record() {
-  need cmake sed grep head tail
-  local directory=$1 check=$2 build=$3
+  need cmake sed grep head tail /usr/bin/python3
+  local directory=$1 check=$2
   local -a records=("$directory"/*.buildinfo)
   [[ -f ${records[0]} && ${#records[@]} == 1 ]] ||
     fail "there is not exactly one record (*.buildinfo) in $directory"
-  local record=${records[0]} output tree package version
-  for tree in "$build" "$build/arm64" "$build/windows"; do
-    [[ -f $tree/toolchain.stamp ]] || fail "$tree has no toolchain.stamp"
-    while read -r package version; do
-      grep -q -F " $package (= $version)" "$record" ||
-        fail "$record does not name $package $version, of the toolchain of $tree"
-    done <"$tree/toolchain.stamp"
-  done
-  grep -q '^ musl-dev (= ' "$record" || fail "$record does not name musl-dev"
+  local record=${records[0]} output package named
+  named=$(/usr/bin/python3 "$(dirname "$0")/check_buildinfo.py" "$record" "${@:3}") || exit 1
   output=$(cmake -DRECORD="$record" -P "$check" 2>&1) ||
     fail "the check finds this machine differs from the record it just wrote: $output"
 
   local first last
-  first=$(grep -m 1 '^ ' "$record" | sed 's/^ \([^ ]*\) .*/\1/')
-  last=$(grep '^ ' "$record" | tail -n 1 | sed 's/^ \([^ ]*\) .*/\1/')
-  for package in "$first" musl-dev "$last"; do
+  first=$(head -n 1 <<<"$named" | sed 's/ .*//')
+  last=$(tail -n 1 <<<"$named" | sed 's/ .*//')
+  for package in "$first" musl-dev:arm64 "$last"; do
     sed "s/^ \($package\) (= [^)]*)/ \1 (= 0.0-recorded)/" "$record" >"$work/changed.buildinfo"
     if output=$(cmake -DRECORD="$work/changed.buildinfo" -P "$check" 2>&1) ||
       [[ $output != *"$package: the record has 0.0-recorded, this machine "* ]]; then
       fail "with $package's version changed in the record, the check does not name it: $output"
     fi
   done
-  sed 's/^Build-Release: .*/Build-Release: Debian GNU\/Linux 99 (recorded)/' "$record" \
-    >"$work/changed.buildinfo"
+  sed 's/^Build-Architecture: .*/Build-Architecture: recorded/' "$record" >"$work/changed.buildinfo"
   if output=$(cmake -DRECORD="$work/changed.buildinfo" -P "$check" 2>&1) ||
-    [[ $output != *'the release: the record has Debian GNU/Linux 99 (recorded)'* ]]; then
-    fail "with another Debian release in the record, the check does not name it: $output"
+    [[ $output != *'the build architecture: the record has recorded'* ]]; then
+    fail "with another build architecture in the record, the check does not name it: $output"
   fi
 }
 

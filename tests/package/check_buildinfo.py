@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""Checks the record of what built the packages, as Debian's own tools read it.
+
+    check_buildinfo.py RECORD TOOLCHAIN_LISTS...
+
+RECORD is the .buildinfo beside the packages; each TOOLCHAIN_LISTS file is a
+program tree's toolchain-packages.cmake. Fails, saying why, unless the record
+parses as deb-buildinfo(5) with python3-debian, has every field the format
+requires and none it does not define (but X- fields), lists in each checksum
+field exactly the five packages beside it with their sizes and sums, and names
+in Installed-Build-Depends each package of the trees' toolchains and of what
+makes the packages, each at one exact version, and no runtime that only serves
+the tools. Prints the packages it names, "PACKAGE VERSION" a line.
+"""
+import hashlib
+import os
+import re
+import sys
+
+from debian import deb822
+
+REQUIRED = ["Format", "Source", "Binary", "Architecture", "Version", "Checksums-Md5",
+            "Checksums-Sha1", "Checksums-Sha256", "Build-Origin", "Build-Architecture",
+            "Installed-Build-Depends"]
+OPTIONAL = ["Binary-Only-Changes", "Build-Date", "Build-Kernel-Version", "Build-Path",
+            "Build-Tainted-By", "Environment"]
+# What makes the packages from the programs, besides each tree's toolchain.
+PACKAGING = ["cmake", "cmake-data", "zlib1g", "gzip", "dpkg", "tar"]
+# What can change a byte of a program, by role, whatever its version: each
+# target's binutils, libgcc and C library, the compilers and LLVM's code
+# generation, MinGW-w64, Dragonbox.
+ROLES = [r"binutils-x86-64-linux-gnu", r"binutils-aarch64-linux-gnu", r"binutils-mingw-w64-x86-64",
+         r"libgcc-[0-9]+-dev", r"libgcc-[0-9]+-dev-arm64-cross", r"musl-dev", r"musl-dev:arm64",
+         r"clang-[0-9]+", r"libllvm[0-9]+", r"libc\+\+-[0-9]+-dev", r"gcc-mingw-w64-x86-64-posix",
+         r"g\+\+-mingw-w64-x86-64-posix", r"mingw-w64-x86-64-dev", r"libdragonbox-dev",
+         r"libarchive13(t64)?"]
+# The C and C++ runtimes the tools run on, which decide nothing of their output.
+TOOL_RUNTIMES = re.compile(r"^(libc6|libc6-dev|libstdc\+\+6|libstdc\+\+-[0-9]+-dev|libgcc-s1)"
+                           r"(-arm64-cross)?(:arm64)?$")
+
+
+def fail(message):
+    sys.exit(f"FAIL (record): {message}")
+
+
+def toolchain(path):
+    with open(path, encoding="utf-8") as lists:
+        found = re.search(r"^set\(toolchain ([^)]*)\)$", lists.read(), re.MULTILINE)
+    if not found:
+        fail(f"{path} names no toolchain")
+    return found.group(1).split(";")
+
+
+def main():
+    record, lists = sys.argv[1], sys.argv[2:]
+    with open(record, encoding="utf-8") as text:
+        info = deb822.BuildInfo(text)
+    fields = list(info.keys())
+    missing = [field for field in REQUIRED if field not in fields]
+    unknown = [field for field in fields
+               if field not in REQUIRED + OPTIONAL and not field.startswith("X-")]
+    if missing or unknown:
+        fail(f"{record} lacks {missing} and has fields deb-buildinfo(5) does not define: {unknown}")
+    if info["Format"] != "1.0":
+        fail(f"{record} is of format {info['Format']}, not 1.0")
+
+    folder = os.path.dirname(record)
+    packages = sorted(name for name in os.listdir(folder)
+                      if name not in ("SHA256SUMS", os.path.basename(record)))
+    if len(packages) != 5:
+        fail(f"there are not five packages beside {record}: {packages}")
+    for field, algorithm in (("Checksums-Md5", "md5"), ("Checksums-Sha1", "sha1"),
+                             ("Checksums-Sha256", "sha256")):
+        listed = sorted(entry["name"] for entry in info[field])
+        if listed != packages:
+            fail(f"{field} lists {listed}, not the packages beside it, {packages}")
+        for entry in info[field]:
+            path = os.path.join(folder, entry["name"])
+            with open(path, "rb") as package:
+                data = package.read()
+            if (entry[algorithm], int(entry["size"])) != (hashlib.new(algorithm, data).hexdigest(),
+                                                          len(data)):
+                fail(f"{field}: {entry['name']} is not the file beside the record")
+
+    named = {}
+    for alternatives in info.relations["installed-build-depends"]:
+        relation = alternatives[0]
+        name = relation["name"] + (":" + relation["archqual"] if relation["archqual"] else "")
+        if len(alternatives) != 1 or not relation["version"] or relation["version"][0] != "=":
+            fail(f"Installed-Build-Depends names {name} with no one exact version")
+        named[name] = relation["version"][1]
+    if not named:
+        fail(f"{record} names no package")
+    runtimes = sorted(name for name in named if TOOL_RUNTIMES.match(name))
+    if runtimes:
+        fail(f"{record} names runtimes that only serve the tools: {runtimes}")
+    wanted = set(PACKAGING)
+    for path in lists:
+        wanted.update(toolchain(path))
+    absent = sorted(wanted - named.keys()) + [
+        role for role in ROLES if not any(re.fullmatch(role, name) for name in named)]
+    if absent:
+        fail(f"{record} does not name {absent}")
+    for name, version in sorted(named.items()):
+        print(name, version)
+
+
+if __name__ == "__main__":
+    main()
