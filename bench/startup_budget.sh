@@ -14,6 +14,7 @@
 #
 #   startup_budget.sh PROGRAM FLOOR
 set -euo pipefail
+export LC_ALL=C  # awk's decimal point, and strip's words
 
 readonly MAX_EXTRA=600
 readonly MAX_SIZE_RATIO=2.0

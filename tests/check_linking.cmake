@@ -5,6 +5,7 @@
 #   -DLIBRARY=<name>   linked against that shared C++ library (libc++.so.1)
 #                      and not against libstdc++
 #   cmake -DREADELF=<readelf> -DPROGRAM=<program> -DMACHINE=...|-DLIBRARY=... -P check_linking.cmake
+set(ENV{LC_ALL} C)  # the tool's output is read in the C locale
 execute_process(COMMAND ${READELF} -h -l -d ${PROGRAM} OUTPUT_VARIABLE headers
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT headers MATCHES "Machine:")

@@ -4,6 +4,7 @@
 # std::system_category. The program's own code is built without exceptions
 # and reports errors as std::errc, so none of these should be linked in.
 #   cmake -DNM=<nm> -DPROGRAM=<program> -P check_no_exception_runtime.cmake
+set(ENV{LC_ALL} C)  # the tool's output is read in the C locale
 execute_process(COMMAND ${NM} ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT symbols MATCHES "main")
   message(FATAL_ERROR "${NM} ${PROGRAM} listed no symbols")

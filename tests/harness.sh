@@ -5,6 +5,10 @@
 # and ends with exit status 0 when it passes, 1 when it fails and 77
 # (which CTest reports as skipped) when a tool it needs is not installed.
 
+# What the checks read of a tool's output is read in the C locale, whatever
+# the user's: tar, dpkg-deb, readelf and the rest translate their words.
+export LC_ALL=C
+
 fail() {
   echo "FAIL ($check_name): $*" >&2
   exit 1

@@ -1,6 +1,7 @@
 # Fails unless PROGRAM imports only DLLs that every Windows installation has,
 # so that it runs without a MinGW runtime beside it.
 #   cmake -DOBJDUMP=<objdump> -DPROGRAM=<exe> -P check_imports.cmake
+set(ENV{LC_ALL} C)  # the tool's output is read in the C locale
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed")
