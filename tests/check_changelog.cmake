@@ -1,4 +1,4 @@
-# Fails unless cmake/package/debian/changelog.cmake turns the fixture CHANGELOG.md,
+# Fails unless cmake/package/debian_changelog.cmake turns the fixture CHANGELOG.md,
 # in Keep a Changelog's form with an Unreleased section, sections of several
 # kinds and a link definition, into exactly the Debian changelog beside it:
 # debian-changelog, its releases alone, for a release's package; and

@@ -56,7 +56,7 @@ endif()
 
 # The changes under "## [Unreleased]", above the newest release: items "- ".
 # There is one such section at most: the Debian changelog makes one entry of
-# it (debian/changelog.cmake), and a second would be an entry without its
+# it (cmake/package/debian_changelog.cmake), and a second would be an entry without its
 # trailer line, which lintian rejects.
 file(STRINGS ${source}/CHANGELOG.md unreleased_headings REGEX "^## \\[Unreleased\\]")
 list(LENGTH unreleased_headings count)
@@ -64,18 +64,15 @@ if(count GREATER 1)
   message(FATAL_ERROR "CHANGELOG.md has ${count} \"## [Unreleased]\" sections: the changes "
     "since the last release go under one, above it")
 endif()
-file(STRINGS ${source}/CHANGELOG.md lines)
+file(READ ${source}/CHANGELOG.md changelog)
+string(FIND "\n${changelog}" "\n## " first)
+string(SUBSTRING "\n${changelog}" ${first} -1 sections)
 set(FIFTEEN_UNRELEASED 0)
-set(in_unreleased OFF)
-foreach(line IN LISTS lines)
-  if(line MATCHES "^## \\[Unreleased\\]")
-    set(in_unreleased ON)
-  elseif(line MATCHES "^## ")
-    break()
-  elseif(in_unreleased AND line MATCHES "^- ")
-    math(EXPR FIFTEEN_UNRELEASED "${FIFTEEN_UNRELEASED} + 1")
-  endif()
-endforeach()
+if(sections MATCHES "^\n## \\[Unreleased\\][^\n]*(.*)$")
+  string(REGEX REPLACE "\n## .*$" "" section "${CMAKE_MATCH_1}")
+  string(REGEX MATCHALL "\n- " items "${section}")
+  list(LENGTH items FIFTEEN_UNRELEASED)
+endif()
 
 # A tree with unreleased changes is not the release: its packages are
 # X.Y.Z+unreleased.N.TREE, N its count of unreleased changes and TREE the

@@ -8,34 +8,25 @@
 if(NOT EXISTS "${RECORD}" OR IS_DIRECTORY "${RECORD}")
   message(FATAL_ERROR "There is no record at \"${RECORD}\"")
 endif()
-file(STRINGS ${RECORD} lines)
-if(NOT lines MATCHES "(^|;)Format: 1\\.0(;|$)")
-  message(FATAL_ERROR "${RECORD} is not a record of the format deb-buildinfo(5) describes: "
-    "it has no line \"Format: 1.0\"")
+file(READ ${RECORD} record)
+if(NOT record MATCHES "^Format: 1\\.0\n" OR NOT record MATCHES "\nBuild-Architecture: ([^\n]+)\n")
+  message(FATAL_ERROR "${RECORD} is not a record in the format of deb-buildinfo(5): it does not "
+    "begin with \"Format: 1.0\", or has no Build-Architecture")
 endif()
-# Each entry of the field is a line of its own, " PACKAGE[:ARCH] (= VERSION)",
-# ended by a comma but for the last; the field ends where a line does not
-# begin with a space.
+set(recorded_architecture ${CMAKE_MATCH_1})
+# The field's entries, each on a line of its own: " PACKAGE[:ARCH] (= VERSION)",
+# with a comma after each but the last.
+if(NOT record MATCHES "\nInstalled-Build-Depends:\n(( [^ \n]+ \\(= [^)\n]+\\),?\n)+)")
+  message(FATAL_ERROR "${RECORD} names no package in Installed-Build-Depends, as "
+    "\" PACKAGE (= VERSION),\" a line")
+endif()
+string(REGEX MATCHALL " [^ \n]+ \\(= [^)\n]+\\)" entries "${CMAKE_MATCH_1}")
 set(recorded)
-set(field "")
-foreach(line IN LISTS lines)
-  if(line MATCHES "^([A-Za-z0-9-]+):(.*)$")
-    set(field ${CMAKE_MATCH_1})
-    if(field STREQUAL "Build-Architecture")
-      string(STRIP "${CMAKE_MATCH_2}" recorded_architecture)
-    endif()
-  elseif(field STREQUAL "Installed-Build-Depends")
-    if(NOT line MATCHES "^ ([^ ]+) \\(= ([^)]+)\\),?$")
-      message(FATAL_ERROR "${RECORD}: an entry of Installed-Build-Depends is not "
-        "\"PACKAGE (= VERSION)\": \"${line}\"")
-    endif()
-    list(APPEND recorded ${CMAKE_MATCH_1})
-    set(version_of_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
-  endif()
+foreach(entry IN LISTS entries)
+  string(REGEX MATCH "^ ([^ ]+) \\(= (.+)\\)$" entry "${entry}")
+  list(APPEND recorded ${CMAKE_MATCH_1})
+  set(version_of_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
 endforeach()
-if(NOT recorded)
-  message(FATAL_ERROR "${RECORD} names no package in Installed-Build-Depends")
-endif()
 
 set(differences)
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE here
@@ -47,18 +38,18 @@ endif()
 # A package installed for the machine's architecture is named without it.
 execute_process(COMMAND dpkg-query -W -f "\${db:Status-Abbrev}\${binary:Package} \${Version}\\n"
   ${recorded} OUTPUT_VARIABLE installed ERROR_QUIET)
-string(REGEX MATCHALL "[^\n]+" installed "${installed}")
+string(REGEX MATCHALL "ii [^ \n]+ [^\n]+" installed "${installed}")
 foreach(line IN LISTS installed)
-  if(line MATCHES "^ii ([^ ]+) ([^ ]+)$")
-    set(version ${CMAKE_MATCH_2})
-    string(REGEX REPLACE ":${here}$" "" package ${CMAKE_MATCH_1})
-    set(here_${package} ${version})
-  endif()
+  string(REGEX MATCH "^ii ([^ ]+) (.+)$" line "${line}")
+  set(version ${CMAKE_MATCH_2})
+  string(REGEX REPLACE ":${here}$" "" package ${CMAKE_MATCH_1})
+  set(here_${package} ${version})
 endforeach()
 foreach(package IN LISTS recorded)
   if(NOT DEFINED here_${package})
-    list(APPEND differences "${package}: the record has ${version_of_${package}}, this machine none")
-  elseif(NOT here_${package} STREQUAL version_of_${package})
+    set(here_${package} none)
+  endif()
+  if(NOT here_${package} STREQUAL version_of_${package})
     list(APPEND differences
       "${package}: the record has ${version_of_${package}}, this machine ${here_${package}}")
   endif()

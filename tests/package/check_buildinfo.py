@@ -25,15 +25,14 @@ REQUIRED = ["Format", "Source", "Binary", "Architecture", "Version", "Checksums-
 OPTIONAL = ["Binary-Only-Changes", "Build-Date", "Build-Kernel-Version", "Build-Path",
             "Build-Tainted-By", "Environment"]
 # What makes the packages from the programs, besides each tree's toolchain.
-PACKAGING = ["cmake", "cmake-data", "zlib1g", "gzip", "dpkg", "tar"]
+PACKAGING = ["cmake", "tar", "gzip", "zip", "dpkg", "zlib1g"]
 # What can change a byte of a program, by role, whatever its version: each
 # target's binutils, libgcc and C library, the compilers and LLVM's code
 # generation, MinGW-w64, Dragonbox.
 ROLES = [r"binutils-x86-64-linux-gnu", r"binutils-aarch64-linux-gnu", r"binutils-mingw-w64-x86-64",
          r"libgcc-[0-9]+-dev", r"libgcc-[0-9]+-dev-arm64-cross", r"musl-dev", r"musl-dev:arm64",
          r"clang-[0-9]+", r"libllvm[0-9]+", r"libc\+\+-[0-9]+-dev", r"gcc-mingw-w64-x86-64-posix",
-         r"g\+\+-mingw-w64-x86-64-posix", r"mingw-w64-x86-64-dev", r"libdragonbox-dev",
-         r"libarchive13(t64)?"]
+         r"g\+\+-mingw-w64-x86-64-posix", r"mingw-w64-x86-64-dev", r"libdragonbox-dev"]
 # The C and C++ runtimes the tools run on, which decide nothing of their output.
 TOOL_RUNTIMES = re.compile(r"^(libc6|libc6-dev|libstdc\+\+6|libstdc\+\+-[0-9]+-dev|libgcc-s1)"
                            r"(-arm64-cross)?(:arm64)?$")

@@ -7,7 +7,6 @@
 #   check_package.sh tarball PACKAGE SOURCE [EMULATOR]
 #   check_package.sh deb PACKAGE SOURCE ARCHITECTURE [EMULATOR]
 #   check_package.sh zip PACKAGE SOURCE WINE WINESERVER
-#   check_package.sh owner_note NOTE_SCRIPT
 #   check_package.sh record DIRECTORY CHECK_SCRIPT TOOLCHAIN_LISTS...
 #
 # SOURCE is the source tree the package was built from. In the environment:
@@ -42,12 +41,12 @@ writes_fifteen_twice() {
 }
 
 # Fails unless the package's entries, one "MODE PATH" a line in any order,
-# are exactly those cmake/package/contents gives under the heading KIND.
+# are exactly those tests/package/contents gives under the heading KIND.
 holds_exactly() {
   local listing=$1 kind=$2
   awk -v heading="[$kind]" '/^\[/ { in_kind = ($0 == heading); next }
-    in_kind && NF { print }' "$source/cmake/package/contents" >"$work/contents"
-  [[ -s $work/contents ]] || fail "cmake/package/contents has nothing under [$kind]"
+    in_kind && NF { print }' "$(dirname "$0")/contents" >"$work/contents"
+  [[ -s $work/contents ]] || fail "tests/package/contents has nothing under [$kind]"
   diff <(LC_ALL=C sort "$listing") <(LC_ALL=C sort "$work/contents") >"$work/difference" ||
     fail "$package does not hold what it should (< holds, > should):"$'\n'"$(cat "$work/difference")"
 }
@@ -136,9 +135,11 @@ tarball() {
   package_exists "$package"
   local top
   top=$(basename "$package" .tar.gz)
-  tar -tvzf "$package" | awk -v top="$top/" 'index($NF, top) == 1 {
+  tar --numeric-owner -tvzf "$package" | awk -v top="$top/" 'index($NF, top) == 1 {
     print $1, substr($NF, length(top) + 1) }' >"$work/listing"
   holds_exactly "$work/listing" tarball
+  [[ $(tar --numeric-owner -tvzf "$package" | awk '{ print $2 }' | sort -u) == 0/0 ]] ||
+    fail "$package: not every entry is owned by root (0/0)"
   gzip -dc "$package" | dated_release "$package"
   tar -xzf "$package" -C "$work"
   writes_fifteen_twice "${emulator[@]}" "$work/$top/bin/fifteen"
@@ -225,28 +226,6 @@ zip() {
   same_as_source "$work/$top/CHANGELOG.md" CHANGELOG.md
   same_as_source "$work/$top/README.md" README.md
   same_as_source "$work/$top/THIRD-PARTY-NOTICES" THIRD-PARTY-NOTICES
-}
-
-# The note at the end of each package step (package_owner_note.cmake): a
-# builder who is not root is told that the packages cannot match a release's
-# and how to build ones that do; root is told nothing. As root, the note is
-# also run as a user whose uid and gid differ (nobody, in group root), from
-# a copy that user can read wherever the source lies.
-owner_note() {
-  need id cmake
-  local script=$1 note
-  note=$(cmake -P "$script" 2>&1) || fail "cmake -P $script failed: $note"
-  if (($(id -u) == 0)); then
-    [[ -z $note ]] || fail "root is told that the packages cannot match: $note"
-    need setpriv install
-    chmod 755 "$work"
-    install -m 644 "$script" "$work/note.cmake"
-    note=$(cd / && setpriv --reuid=65534 --regid=0 --clear-groups cmake -P "$work/note.cmake" 2>&1) ||
-      fail "the note could not be run as uid 65534: $note"
-    [[ $note == *'uid 65534'* ]] || fail "the note does not name the builder's uid, 65534: $note"
-  fi
-  [[ $note == *'fakeroot cmake --workflow --preset package'* ]] ||
-    fail "a builder who is not root is not told to use fakeroot: $note"
 }
 
 # The record of what built the packages, beside them: a .buildinfo as

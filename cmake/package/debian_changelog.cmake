@@ -11,7 +11,7 @@
 # with unreleased changes is given UNRELEASED_VERSION, and its changelog
 # begins with those changes under that version, as Debian writes a snapshot:
 # distribution UNRELEASED, dated as the newest release (its time stamps).
-include(${CMAKE_CURRENT_LIST_DIR}/../../modules/dates.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../modules/dates.cmake)
 file(STRINGS ${SOURCE} lines)
 set(text "")
 set(entry_end "")
