@@ -8,8 +8,9 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 # Programs are linked statically, so that they run without MinGW-w64's DLLs
-# beside them, and without the link time stamp, so that the same sources give
-# the same bytes.
+# beside them, and with a PE time stamp of 0, so that the same sources give
+# the same bytes. (The zip's program is stripped with SOURCE_DATE_EPOCH set,
+# and strip writes that time, the release's, as its stamp.)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # The Debian packages of this toolchain, named once, for the packages'
