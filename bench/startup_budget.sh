@@ -8,7 +8,8 @@
 #     and the arguments, so their size moves both counts alike: the
 #     difference stays, the ratio does not);
 #   - file size: at most MAX_SIZE_RATIO times the floor's, both stripped, as
-#     the packages ship them.
+#     the packages ship them;
+#   - and more of both than the floor, which does less than the program.
 # Counts, not timings: the same programs give the same answer on a loaded
 # machine.
 #
@@ -54,6 +55,13 @@ printf 'file size, stripped: program %d bytes, floor %d bytes, %s times (budget 
   "$program_size" "$floor_size" "$ratio" "$MAX_SIZE_RATIO"
 
 status=0
+# The program does all the floor does and more: if it is not larger and
+# slower to start, what was counted is not the program and its floor.
+if ((extra <= 0 || program_size <= floor_size)); then
+  echo "the program runs no more instructions than the floor, or is no larger: it is not" \
+    "the program, or the floor is not the floor" >&2
+  status=1
+fi
 if ((extra > MAX_EXTRA)); then
   echo "the program runs $extra instructions more than the floor, over the budget of $MAX_EXTRA" >&2
   status=1

@@ -1,14 +1,15 @@
 # Fails unless every file of other projects that the linker took code from,
 # as the program's link maps show it, comes from one of the Debian packages
-# ALLOWED, and the files named EXPECTED are among them: a program linked
+# of its toolchain (the list `toolchain` of the tree's
+# toolchain-packages.cmake), and the files named EXPECTED are among them: a program linked
 # with musl takes musl's C library (members of its libc.a) and start-up
 # files and GCC's libgcc, and nothing of glibc or of a C++ library built
 # against it. A map is read by its structure, not its headings, which GNU
 # ld writes in the builder's language: each archive member it took begins
 # a line, "/path/lib.a(member.o)", and each object it loaded by its path is
 # a line "LOAD /path/file.o". Prints SKIP where dpkg-query is missing.
-#   cmake -DMAPS=<link map;...> -DALLOWED=<package;...> -DEXPECTED=<file name;...>
-#         -P check_linked_from.cmake
+#   cmake -DMAPS=<link map;...> -DPACKAGES=<toolchain-packages.cmake>
+#         -DEXPECTED=<file name;...> -P check_linked_from.cmake
 set(ENV{LC_ALL} C)
 find_program(dpkg_query dpkg-query)
 if(NOT dpkg_query)
@@ -29,6 +30,8 @@ if(NOT linked)
 endif()
 
 # A file that no package holds is as foreign as one of another package.
+include(${PACKAGES})
+set(ALLOWED ${toolchain})
 list(TRANSFORM ALLOWED REPLACE ":[a-z0-9]+$" "")
 set(strays)
 foreach(file IN LISTS linked)

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Checks the record of what built the packages, as Debian's own tools read it.
 
-    check_buildinfo.py RECORD TOOLCHAIN_LISTS...
+    check_buildinfo.py RECORD PACKAGES TOOLCHAIN_LISTS...
 
-RECORD is the .buildinfo beside the packages; each TOOLCHAIN_LISTS file is a
-program tree's toolchain-packages.cmake. Fails, saying why, unless the record
-parses as deb-buildinfo(5) with python3-debian, has every field the format
-requires and none it does not define (but X- fields), lists in each checksum
-field exactly the five packages beside it with their sizes and sums, and names
+RECORD is the .buildinfo of the packages in the folder PACKAGES; each
+TOOLCHAIN_LISTS file is a program tree's toolchain-packages.cmake. Fails,
+saying why, unless the record parses as deb-buildinfo(5) with python3-debian,
+has every field the format requires and none it does not define (but X-
+fields), lists in each checksum field exactly the five packages there with
+their sizes and sums, and names
 in Installed-Build-Depends each package of the trees' toolchains and of what
 makes the packages, each at one exact version, and no runtime that only serves
 the tools. Prints the packages it names, "PACKAGE VERSION" a line.
@@ -51,7 +52,7 @@ def toolchain(path):
 
 
 def main():
-    record, lists = sys.argv[1], sys.argv[2:]
+    record, folder, lists = sys.argv[1], sys.argv[2], sys.argv[3:]
     with open(record, encoding="utf-8") as text:
         info = deb822.BuildInfo(text)
     fields = list(info.keys())
@@ -63,9 +64,8 @@ def main():
     if info["Format"] != "1.0":
         fail(f"{record} is of format {info['Format']}, not 1.0")
 
-    folder = os.path.dirname(record)
     packages = sorted(name for name in os.listdir(folder)
-                      if name not in ("SHA256SUMS", os.path.basename(record)))
+                      if name != "SHA256SUMS" and not name.endswith(".buildinfo"))
     if len(packages) != 5:
         fail(f"there are not five packages beside {record}: {packages}")
     for field, algorithm in (("Checksums-Md5", "md5"), ("Checksums-Sha1", "sha1"),

@@ -8,6 +8,7 @@
 #   check_package.sh deb PACKAGE SOURCE ARCHITECTURE [EMULATOR]
 #   check_package.sh zip PACKAGE SOURCE WINE WINESERVER
 #   check_package.sh record DIRECTORY CHECK_SCRIPT TOOLCHAIN_LISTS...
+#   check_package.sh altered_deb WHAT PACKAGE SOURCE ARCHITECTURE [EMULATOR]
 #
 # SOURCE is the source tree the package was built from. In the environment:
 # RELEASE_VERSION, RELEASE_DATE and RELEASE_EPOCH, the newest release's
@@ -233,19 +234,40 @@ zip() {
 # package of the toolchains of the program trees (TOOLCHAIN_LISTS) and of
 # what makes the packages, and no runtime of the tools (check_buildinfo.py);
 # this machine has what it names (CHECK_SCRIPT, the check the guide gives a
-# rebuilder, finds no difference); and with the version of the first, a
-# middle or the last package changed, or another build architecture, the
-# check names what differs.
+# rebuilder, finds no difference). Each check is handed what it must
+# refuse: check_buildinfo.py a record that names a runtime of the tools, or
+# leaves out a package that can change a byte; CHECK_SCRIPT a record with
+# the version of the first, a middle or the last package changed, another
+# build architecture, none at all, an empty one and one that names nothing.
 record() {
   need cmake sed grep head tail /usr/bin/python3
   local directory=$1 check=$2
+  local lists=("${@:3}")
   local -a records=("$directory"/*.buildinfo)
   [[ -f ${records[0]} && ${#records[@]} == 1 ]] ||
     fail "there is not exactly one record (*.buildinfo) in $directory"
-  local record=${records[0]} output package named
-  named=$(/usr/bin/python3 "$(dirname "$0")/check_buildinfo.py" "$record" "${@:3}") || exit 1
+  local record=${records[0]} output package named change reason
+  local buildinfo=(/usr/bin/python3 "$(dirname "$0")/check_buildinfo.py")
+  named=$("${buildinfo[@]}" "$record" "$directory" "${lists[@]}") || exit 1
   output=$(cmake -DRECORD="$record" -P "$check" 2>&1) ||
     fail "the check finds this machine differs from the record it just wrote: $output"
+
+  for change in "add libc6 (= 2.36-9)" "add libstdc++6:arm64 (= 12.2.0-14)" \
+    "add libstdc++-12-dev (= 12.2.0-14)" "drop gzip" "drop libgcc-[0-9]*-dev" \
+    "drop binutils-x86-64-linux-gnu" "drop musl-dev:arm64"; do
+    package=${change#* }
+    if [[ $change == add* ]]; then
+      sed "s/^Installed-Build-Depends:$/&\n $package,/" "$record" >"$work/changed.buildinfo"
+      reason="names runtimes that only serve the tools: ['${package%% *}']"
+    else
+      sed "/^ $package (= /d" "$record" >"$work/changed.buildinfo"
+      reason="does not name"
+    fi
+    if output=$("${buildinfo[@]}" "$work/changed.buildinfo" "$directory" "${lists[@]}" 2>&1) ||
+      [[ $output != *"$reason"* ]]; then
+      fail "a record with $change is not refused for it: $output"
+    fi
+  done
 
   local first last
   first=$(head -n 1 <<<"$named" | sed 's/ .*//')
@@ -258,9 +280,48 @@ record() {
     fi
   done
   sed 's/^Build-Architecture: .*/Build-Architecture: recorded/' "$record" >"$work/changed.buildinfo"
-  if output=$(cmake -DRECORD="$work/changed.buildinfo" -P "$check" 2>&1) ||
-    [[ $output != *'the build architecture: the record has recorded'* ]]; then
-    fail "with another build architecture in the record, the check does not name it: $output"
+  : >"$work/empty.buildinfo"
+  sed '/^Installed-Build-Depends:/,$d' "$record" >"$work/nothing.buildinfo"
+  for change in "changed:the build architecture: the record has recorded" \
+    "absent:There is no record at" "empty:is not a record in the format of deb-buildinfo" \
+    "nothing:names no package in Installed-Build-Depends"; do
+    if output=$(cmake -DRECORD="$work/${change%%:*}.buildinfo" -P "$check" 2>&1) ||
+      [[ $(tr -s ' \n' '  ' <<<"$output") != *"${change#*:}"* ]]; then
+      fail "the check does not refuse the ${change%%:*} record, saying \"${change#*:}\": $output"
+    fi
+  done
+}
+
+# The deb check, handed the .deb PACKAGE rebuilt in a scratch folder with
+# one thing changed (WHAT), must fail, naming it:
+#   member_time       its ar members dated a day after the release
+#   built_using_more  Built-Using with one source package more
+#   built_using_less  Built-Using with one fewer
+altered_deb() {
+  local what=$1
+  package=$2
+  local rest=("${@:3}") epoch=$RELEASE_EPOCH reason output
+  need dpkg-deb sed
+  package_exists "$package"
+  dpkg-deb -R "$package" "$work/tree"
+  case $what in
+    member_time)
+      epoch=$((epoch + 86400))
+      reason="has mode 100644 and time $epoch, not 100644 and $RELEASE_EPOCH"
+      ;;
+    built_using_more | built_using_less)
+      reason="Built-Using does not name exactly the source packages"
+      local edit='s/^\(Built-Using: \)[^,]*, /\1/'
+      [[ $what == built_using_less ]] || edit='s/^Built-Using: .*/&, zlib (= 1:1.2.13.dfsg-1)/'
+      sed -i "$edit" "$work/tree/DEBIAN/control"
+      ;;
+    *) fail "no alteration $what" ;;
+  esac
+  SOURCE_DATE_EPOCH=$epoch dpkg-deb --root-owner-group -Zgzip --build "$work/tree" \
+    "$work/$(basename "$package")" >/dev/null
+  if output=$(bash "$0" deb "$work/$(basename "$package")" "${rest[@]}" 2>&1) ||
+    [[ $output != *"$reason"* ]]; then
+    fail "the deb check does not refuse a .deb with $what, saying \"$reason\": $output"
   fi
 }
 

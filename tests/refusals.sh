@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Hands a check an input it exists to refuse, and passes only when the
+# check fails saying why: its output matches REASON, an extended regular
+# expression. The input is made in a scratch folder by MAKER and stands
+# where the check's command says @BAD@:
+#   file PATH                 PATH itself: a program of another kind
+#   padded OBJCOPY PROGRAM KIB  PROGRAM with KIB KiB more of loaded data, as
+#                             a program that has grown would have
+#   map_with MAP LINE         the link map MAP with LINE more
+#   written TEXT              a file that holds TEXT
+#
+#   refusals.sh REASON MAKER ARGUMENT... -- CHECK...
+set -euo pipefail
+
+check_name=refusal
+# shellcheck source=harness.sh
+source "$(dirname "$0")/harness.sh"
+reason=$1 maker=$2
+shift 2
+arguments=()
+while (($# > 0)) && [[ $1 != -- ]]; do
+  arguments+=("$1")
+  shift
+done
+(($# > 1)) || fail "no check after --"
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+case $maker in
+  file) bad=${arguments[0]} ;;
+  padded)
+    need head
+    bad=$work/$(basename "${arguments[1]}")
+    head -c $((arguments[2] * 1024)) /dev/zero >"$work/padding"
+    "${arguments[0]}" --add-section .padding="$work/padding" \
+      --set-section-flags .padding=alloc,load,contents,data "${arguments[1]}" "$bad" ||
+      fail "${arguments[0]} could not pad ${arguments[1]}"
+    ;;
+  map_with)
+    bad=$work/$(basename "${arguments[0]}")
+    cp "${arguments[0]}" "$bad"
+    printf '%s\n' "${arguments[1]}" >>"$bad"
+    ;;
+  written)
+    bad=$work/written
+    printf '%s\n' "${arguments[0]}" >"$bad"
+    ;;
+  *) fail "no maker $maker" ;;
+esac
+
+check=("${@//@BAD@/$bad}")
+if output=$("${check[@]}" 2>&1); then
+  fail "the check passed what it must refuse: ${check[*]}"$'\n'"$output"
+fi
+# As one line: CMake folds a long message.
+said=$(tr -s ' \n' '  ' <<<"$output")
+grep -E -q -- "$reason" <<<"$said" ||
+  fail "the check failed, but without saying /$reason/: ${check[*]}"$'\n'"$output"
+echo "refused, as it must be: $(grep -E -o -- ".{0,60}$reason.{0,60}" <<<"$said" | head -n 1)"
