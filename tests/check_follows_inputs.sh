@@ -2,8 +2,8 @@
 # A configured tree follows the release's inputs without being configured
 # again by hand: in a copy of the source with a changelog of its own, the
 # next build after each change below gives the packages' version it must,
-# read from the tree's Debian control file. An unreleased change added
-# counts; an edit of a file every package ships (README.md), or a file
+# read from the tree's Debian control file. From a release, an Unreleased
+# section with a change, then another change, each count; an edit of a file every package ships (README.md), or a file
 # added to a folder the packages are made of, gives another tree part; and
 # the Unreleased heading made a release gives that release's version, and
 # its manual page that version and date.
@@ -23,12 +23,6 @@ copy=$work/source tree=$work/tree
   THIRD-PARTY-NOTICES "$copy")
 cat >"$copy/CHANGELOG.md" <<'CHANGES'
 # Changelog
-
-## [Unreleased]
-
-### Fixed
-
-- One.
 
 ## [1.0.0] - 2026-12-16
 
@@ -50,8 +44,9 @@ expect() {
 }
 tree_part='[0-9a-f]{12}'
 
-first=$(version)
-expect "one unreleased change" "$first" "1\.0\.0\+unreleased\.1\.$tree_part"
+expect "the release" "$(version)" "1\.0\.0"
+sed -i 's/^## \[1\.0\.0\]/## [Unreleased]\n\n### Fixed\n\n- One.\n\n&/' "$copy/CHANGELOG.md"
+expect "an unreleased change" "$(version)" "1\.0\.0\+unreleased\.1\.$tree_part"
 sed -i 's/^- One\.$/- One.\n- Two./' "$copy/CHANGELOG.md"
 second=$(version)
 expect "an unreleased change added" "$second" "1\.0\.0\+unreleased\.2\.$tree_part"

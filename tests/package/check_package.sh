@@ -301,7 +301,7 @@ altered_deb() {
   local what=$1
   package=$2
   local rest=("${@:3}") epoch=$RELEASE_EPOCH reason output
-  need dpkg-deb sed
+  need dpkg-deb sed find touch
   package_exists "$package"
   dpkg-deb -R "$package" "$work/tree"
   case $what in
@@ -317,6 +317,7 @@ altered_deb() {
       ;;
     *) fail "no alteration $what" ;;
   esac
+  find "$work/tree" -exec touch -h -d "@$RELEASE_EPOCH" {} +
   SOURCE_DATE_EPOCH=$epoch dpkg-deb --root-owner-group -Zgzip --build "$work/tree" \
     "$work/$(basename "$package")" >/dev/null
   if output=$(bash "$0" deb "$work/$(basename "$package")" "${rest[@]}" 2>&1) ||
