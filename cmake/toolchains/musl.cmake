@@ -97,11 +97,11 @@ foreach(language IN ITEMS C CXX)
 -o <TARGET> <LINK_LIBRARIES> ${musl_lib}/libc.a ${libgcc} ${musl_lib}/crtn.o")
 endforeach()
 # The Debian packages of this toolchain, named once, for the packages'
-# record and Built-Using (packaging.cmake) and for the link and notices
-# checks: those whose code the program contains (musl, libc++'s headers),
-# and all that can change a byte of it: those, the compiler with the
-# libraries it generates code with, binutils, and libgcc, which each link
-# names. Their version numbers are those of the folders found above.
+# record and Built-Using (cmake/package/packages.cmake) and for the link and
+# notices checks: those whose code the program contains (musl, libc++'s
+# headers), and all that can change a byte of it: those, the compiler with
+# the libraries it generates code with, binutils, and libgcc, which each
+# link names. Their version numbers are those of the folders found above.
 string(REGEX MATCH "/llvm-([0-9]+)/" llvm "${libcxx_flags}")
 set(llvm ${CMAKE_MATCH_1})
 string(REGEX MATCH "/([0-9]+)/libgcc\\.a$" gcc "${libgcc}")
