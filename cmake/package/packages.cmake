@@ -152,6 +152,7 @@ endforeach()
 query("${toolchains};cmake;tar;gzip;zip;dpkg;zlib1g" "\${binary:Package} (= \${Version})"
   depends)
 list(TRANSFORM depends REPLACE ":${build_architecture} " " ")
+list(SORT depends)
 list(JOIN depends ",\n " depends)
 
 set(checksums "")
