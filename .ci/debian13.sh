@@ -20,8 +20,6 @@ step_debian13() {
   mount -t proc proc "$debian13_root/proc"
   mount --rbind /dev "$debian13_root/dev" && mount --make-rslave "$debian13_root/dev"
   mount --rbind /sys "$debian13_root/sys" && mount --make-rslave "$debian13_root/sys"
-  # Under /srv, where any user may read it, as the package checks' owner
-  # note needs.
   git clone -q . "$debian13_root/srv/fifteen"
   readme_run=$(grep -m 1 '^apt-get update && apt-get install -y .*--preset run$' README.md) ||
     fail "the README gives no command that builds and runs the program"
