@@ -24,7 +24,8 @@ step_debian13() {
   readme_run=$(grep -m 1 '^apt-get update && apt-get install -y .*--preset run$' README.md) ||
     fail "the README gives no command that builds and runs the program"
   chroot "$debian13_root" bash -c "cd /srv/fifteen && $readme_run" | tee "$log"
-  [[ $(<"$log") == *$'\n15\n15' ]] || fail "the README's first command did not print 15 and 15"
+  [[ $'\n'$(<"$log")$'\n' == *$'\n15\n15\n'* ]] ||
+    fail "the README's first command did not print 15 and 15"
   chroot "$debian13_root" env CI=true bash /srv/fifteen/.ci/run "${debian13_steps[@]}"
   unmount_root
 }
