@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <ctime>
 #include <limits>
 #include <optional>
 #include <string>
@@ -559,24 +558,17 @@ TEST_F(FullNonBlockingPipe, SignalsDuringTheWaitLoseNothing) {
   EXPECT_EQ(finish(), "15\n");
 }
 
-double seconds_of(clockid_t clock) {
-  timespec now{};
-  clock_gettime(clock, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 TEST_F(FullNonBlockingPipe, TheWaitSleeps) {
-  // While it waits for the reader, the writing thread uses next to no CPU:
-  // a wait that spun would use it all.
-  const double cpu_before = seconds_of(CLOCK_THREAD_CPUTIME_ID);
-  const double wall_before = seconds_of(CLOCK_MONOTONIC);
+  // While it waits for the reader, the writer sleeps in poll(2) until the
+  // pipe has room: one write finds it full, and the next, once there is
+  // room, takes the line, however long the reader takes and however busy
+  // the machine. A wait that spun would write again and again.
+  const WriteScript counted(writer(), {});
   const WriteResult result = DescriptorStream(writer()).write("15\n");
-  const double cpu = seconds_of(CLOCK_THREAD_CPUTIME_ID) - cpu_before;
-  const double wall = seconds_of(CLOCK_MONOTONIC) - wall_before;
 
   EXPECT_EQ(result.error, std::errc{}) << std::make_error_code(result.error).message();
   EXPECT_EQ(finish(), "15\n");
-  EXPECT_LT(cpu, wall / 10) << "the writer used " << cpu << " s of CPU in " << wall << " s";
+  EXPECT_LE(counted.writes(), 2U);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ std::array<std::atomic<int>, 8> scripted_errors{};
 std::atomic<int> scripted_descriptor = -1;
 std::atomic<std::size_t> next_answer = 0;
 std::atomic<std::size_t> answers_left = 0;
+std::atomic<std::size_t> writes_made = 0;
 std::atomic<int> signal_mask_error = 0;
 std::atomic<int> poll_error = 0;
 
@@ -46,12 +47,15 @@ WriteScript::WriteScript(int descriptor, std::initializer_list<WriteAnswer> scri
   scripted_descriptor = descriptor;
   next_answer = 0;
   answers_left = script.size();
+  writes_made = 0;
 }
 
 WriteScript::~WriteScript() {
   answers_left = 0;
   scripted_descriptor = -1;
 }
+
+std::size_t WriteScript::writes() const { return writes_made; }
 
 SignalMaskFault::SignalMaskFault(int error) { arm(signal_mask_error, error); }
 
@@ -68,6 +72,9 @@ int __real_poll(pollfd* descriptors, nfds_t count, int timeout);
 int __real_pthread_sigmask(int how, const sigset_t* set, sigset_t* old);
 
 ssize_t __wrap_write(int descriptor, const void* bytes, size_t size) {
+  if (descriptor == scripted_descriptor) {
+    ++writes_made;
+  }
   if (answers_left == 0 || descriptor != scripted_descriptor) {
     return __real_write(descriptor, bytes, size);
   }

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <initializer_list>
 
 // What one write(2) answers: with `result` above 0, at most that many of the
@@ -23,14 +24,18 @@ struct WriteAnswer {
 };
 
 // While one lives, the writes to `descriptor` answer in turn as the script
-// says (at most eight answers), and those after its last answer go on to the
-// system.
+// says (at most eight answers; none lets every write go on to the system),
+// those after its last answer go on to the system, and every one is counted.
 class WriteScript {
  public:
   WriteScript(int descriptor, std::initializer_list<WriteAnswer> script);
   ~WriteScript();
   WriteScript(const WriteScript&) = delete;
   WriteScript& operator=(const WriteScript&) = delete;
+
+  // How many writes to the descriptor have been made so far, from any
+  // thread.
+  std::size_t writes() const;
 };
 
 // While one lives, the next pthread_sigmask call fails with `error` and

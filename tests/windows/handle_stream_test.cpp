@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -216,23 +215,6 @@ TEST(HandleStream, HandsALongLineToAFileInOneWriteFile) {
   EXPECT_EQ(script.requests(), std::vector<DWORD>{10000});
 }
 
-// The CPU time the calling thread has used, in seconds, or NaN (which no
-// comparison holds for) if the system does not say. It asserts nothing: the
-// writing thread calls it, and this GoogleTest is not thread-safe on Windows.
-double thread_cpu_seconds() {
-  FILETIME created;
-  FILETIME exited;
-  FILETIME kernel;
-  FILETIME user;
-  if (GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user) == FALSE) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  const auto ticks = [](FILETIME time) {
-    return static_cast<double>((ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime);
-  };
-  return (ticks(kernel) + ticks(user)) * 1e-7;  // FILETIME counts 100 ns
-}
-
 // A write to a pipe in non-blocking mode, on a thread of its own, of bytes
 // more than the pipe holds, so that it finds the pipe full; the test reads
 // them. The write, and the test's reading, must end within `time_limit`.
@@ -252,10 +234,8 @@ class NonBlockingPipeWrite {
     pipe_.writer_nowait();
     requests_.emplace(pipe_.writer, std::initializer_list<WriteFileAnswer>{});
     writer_ = std::thread([this] {
-      const double cpu_before = thread_cpu_seconds();
       const auto wall_before = std::chrono::steady_clock::now();
       result_ = HandleStream(pipe_.writer).write(bytes_);
-      cpu_seconds_ = thread_cpu_seconds() - cpu_before;
       wall_seconds_ =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
       done_ = true;
@@ -266,12 +246,15 @@ class NonBlockingPipeWrite {
   NonBlockingPipeWrite& operator=(const NonBlockingPipeWrite&) = delete;
 
   // Reads what has come, a few hundred bytes at a time with a pause between,
-  // until `enough` bytes have or the write has ended and the pipe is empty.
+  // until `enough` bytes have, or the write has ended and a look after its
+  // end finds the pipe empty. The end is read before the look: a look before
+  // it may find the pipe empty a moment before the write's last piece.
   void read_slowly(std::size_t enough) {
     while (received_.size() < enough) {
+      const bool ended = done_;
       DWORD available = 0;
       if (PeekNamedPipe(pipe_.reader, nullptr, 0, nullptr, &available, nullptr) == FALSE ||
-          (available == 0 && done_)) {
+          (available == 0 && ended)) {
         break;
       }
       if (available > 0 &&
@@ -303,9 +286,9 @@ class NonBlockingPipeWrite {
   const std::string& received() const { return received_; }
   // The size of each WriteFile request the write made, once it has ended.
   std::vector<DWORD> requests() const { return requests_->requests(); }
-  // The writing thread's CPU time and the wall time, in seconds, that the
-  // write took.
-  double cpu_seconds() const { return cpu_seconds_; }
+  // Each WriteFile the write made, once it has ended.
+  std::vector<WriteFileCall> calls() const { return requests_->calls(); }
+  // The wall time, in seconds, that the write took.
   double wall_seconds() const { return wall_seconds_; }
 
  private:
@@ -328,7 +311,6 @@ class NonBlockingPipeWrite {
   std::string bytes_;
   std::string received_;
   WriteResult result_{};
-  double cpu_seconds_ = 0;
   double wall_seconds_ = 0;
   std::atomic<bool> done_ = false;
   std::thread writer_;
@@ -428,8 +410,10 @@ TEST(HandleStream, WaitsOnAPipeWhoseQueriesAreRefused) {
 }
 
 TEST(HandleStream, TheWaitSleeps) {
-  // While it waits for the reader, the writing thread uses next to no CPU:
-  // a wait that spun would use it all.
+  // While it waits for the reader, the writer sleeps between one attempt
+  // that finds the pipe full and the next: a wait that spun would use a core
+  // for as long as the reader takes. What the writer asks of the system
+  // shows it, however busy the machine.
   const std::string bytes = numbered_bytes(2 * NonBlockingPipeWrite::pipe_buffer);
   NonBlockingPipeWrite write(bytes);
   Sleep(300);
@@ -437,11 +421,23 @@ TEST(HandleStream, TheWaitSleeps) {
   const WriteResult result = write.finish();
 
   EXPECT_EQ(result.error, std::errc{}) << std::make_error_code(result.error).message();
-  EXPECT_EQ(write.received().size(), bytes.size());
+  EXPECT_TRUE(write.received() == bytes) << "the bytes that arrived differ from those written";
   EXPECT_GT(write.wall_seconds(), 0.25);
-  EXPECT_LT(write.cpu_seconds(), write.wall_seconds() / 10)
-      << "the writer used " << write.cpu_seconds() << " s of CPU in " << write.wall_seconds()
-      << " s";
+  // The first request, for all the bytes, takes nothing and shows the pipe
+  // to be non-blocking; the next, sized to its buffer, follows at once.
+  // Every later one that takes nothing has found the pipe full.
+  const std::vector<WriteFileCall> calls = write.calls();
+  ASSERT_GE(calls.size(), 4U);
+  std::size_t full = 0;
+  std::size_t retried_at_once = 0;
+  for (std::size_t i = 2; i < calls.size(); ++i) {
+    if (calls[i - 1].taken == 0) {
+      ++full;
+      retried_at_once += calls[i].slept_ms == 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(full, 0U) << "the writer never found the pipe full";
+  EXPECT_EQ(retried_at_once, 0U) << "of " << full << " attempts that found the pipe full";
 }
 
 TEST(HandleStream, ReaderGoneDuringAWaitEndsTheWrite) {

@@ -2,30 +2,35 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 
 // The import address table's slots, which the import library names.
 extern "C" void* __imp_WriteFile;
+extern "C" void* __imp_Sleep;
 extern "C" void* __imp_GetNamedPipeInfo;
 extern "C" void* __imp_GetNamedPipeHandleStateA;
 
 namespace {
 
 using WriteFileFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using SleepFunction = void(WINAPI*)(DWORD);
 
 WriteFileFunction system_write_file = nullptr;
+SleepFunction system_sleep = nullptr;
 HANDLE scripted_handle = nullptr;
 std::array<WriteFileAnswer, 8> answers{};
 std::size_t next_answer = 0;
 std::size_t answers_left = 0;
-std::vector<DWORD> requested;
+std::vector<WriteFileCall> recorded;
+// The thread that last wrote to the scripted handle, and what it has slept
+// since; any thread may sleep while it writes.
+std::atomic<DWORD> writing_thread = 0;
+std::atomic<DWORD> slept_ms = 0;
 
-BOOL WINAPI scripted_write_file(HANDLE handle, LPCVOID bytes, DWORD size, LPDWORD count,
-                                LPOVERLAPPED overlapped) {
-  if (handle == scripted_handle) {
-    requested.push_back(size);
-  }
+BOOL answer_write_file(HANDLE handle, LPCVOID bytes, DWORD size, LPDWORD count,
+                       LPOVERLAPPED overlapped) {
   if (answers_left == 0 || handle != scripted_handle) {
     return system_write_file(handle, bytes, size, count, overlapped);
   }
@@ -40,6 +45,26 @@ BOOL WINAPI scripted_write_file(HANDLE handle, LPCVOID bytes, DWORD size, LPDWOR
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL WINAPI scripted_write_file(HANDLE handle, LPCVOID bytes, DWORD size, LPDWORD count,
+                                LPOVERLAPPED overlapped) {
+  const BOOL succeeded = answer_write_file(handle, bytes, size, count, overlapped);
+  if (handle == scripted_handle) {
+    const DWORD taken = succeeded != FALSE && count != nullptr ? *count : 0;
+    if (writing_thread.exchange(GetCurrentThreadId()) != GetCurrentThreadId()) {
+      slept_ms = 0;
+    }
+    recorded.push_back({size, taken, slept_ms.exchange(0)});
+  }
+  return succeeded;
+}
+
+void WINAPI recorded_sleep(DWORD milliseconds) {
+  if (GetCurrentThreadId() == writing_thread) {
+    slept_ms += milliseconds;
+  }
+  system_sleep(milliseconds);
 }
 
 BOOL WINAPI refused_pipe_info(HANDLE /*pipe*/, LPDWORD /*flags*/, LPDWORD /*out_buffer*/,
@@ -77,19 +102,33 @@ WriteFileScript::WriteFileScript(HANDLE handle, std::initializer_list<WriteFileA
   scripted_handle = handle;
   next_answer = 0;
   answers_left = script.size();
-  requested.clear();
+  recorded.clear();
+  writing_thread = 0;
+  slept_ms = 0;
   system_write_file = reinterpret_cast<WriteFileFunction>(
       swap_import(&__imp_WriteFile, reinterpret_cast<void*>(&scripted_write_file)));
+  system_sleep = reinterpret_cast<SleepFunction>(
+      swap_import(&__imp_Sleep, reinterpret_cast<void*>(&recorded_sleep)));
 }
 
 WriteFileScript::~WriteFileScript() {
   swap_import(&__imp_WriteFile, reinterpret_cast<void*>(system_write_file));
+  swap_import(&__imp_Sleep, reinterpret_cast<void*>(system_sleep));
   system_write_file = nullptr;
+  system_sleep = nullptr;
   scripted_handle = nullptr;
   answers_left = 0;
 }
 
-std::vector<DWORD> WriteFileScript::requests() const { return requested; }
+std::vector<WriteFileCall> WriteFileScript::calls() const { return recorded; }
+
+std::vector<DWORD> WriteFileScript::requests() const {
+  std::vector<DWORD> sizes;
+  for (const WriteFileCall& call : recorded) {
+    sizes.push_back(call.requested);
+  }
+  return sizes;
+}
 
 PipeQueriesRefused::PipeQueriesRefused(bool state_too)
     : info_(swap_import(&__imp_GetNamedPipeInfo, reinterpret_cast<void*>(&refused_pipe_info))) {

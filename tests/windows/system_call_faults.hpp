@@ -2,8 +2,9 @@
 // WriteFileScript lives, the test program's import of WriteFile (its slot in
 // the import address table, `__imp_WriteFile`, through which the stream and
 // the tests alike call it) leads here first; writes to other handles, and
-// those after the script's last answer, go on to the system. The pipe
-// queries are refused in the same way while a PipeQueriesRefused lives.
+// those after the script's last answer, go on to the system. Its import of
+// Sleep leads here too, so that the sleeps between the writes are seen. The
+// pipe queries are refused in the same way while a PipeQueriesRefused lives.
 
 #ifndef TESTS_WINDOWS_SYSTEM_CALL_FAULTS_HPP
 #define TESTS_WINDOWS_SYSTEM_CALL_FAULTS_HPP
@@ -22,9 +23,18 @@ struct WriteFileAnswer {
   DWORD error = ERROR_SUCCESS;
 };
 
+// One WriteFile on the scripted handle: the bytes it asked for, those it
+// took, and the milliseconds its thread asked Sleep for since that thread's
+// previous WriteFile on the handle (0 for the thread's first).
+struct WriteFileCall {
+  DWORD requested;
+  DWORD taken;
+  DWORD slept_ms;
+};
+
 // The next WriteFile calls on `handle` answer in turn as the script says (at
 // most eight; none lets every call go on to the system), and every call on it
-// is counted.
+// is recorded.
 class WriteFileScript {
  public:
   WriteFileScript(HANDLE handle, std::initializer_list<WriteFileAnswer> script);
@@ -32,9 +42,10 @@ class WriteFileScript {
   WriteFileScript(const WriteFileScript&) = delete;
   WriteFileScript& operator=(const WriteFileScript&) = delete;
 
-  // How many bytes each WriteFile on the handle has asked for so far, in
-  // order. Read it once the calls have ended: a call on another thread adds
-  // to it unguarded.
+  // Each WriteFile on the handle so far, in order. Read them once the calls
+  // have ended: a call on another thread adds to them unguarded.
+  std::vector<WriteFileCall> calls() const;
+  // How many bytes each of those asked for.
   std::vector<DWORD> requests() const;
 };
 
