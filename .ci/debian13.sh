@@ -4,12 +4,15 @@
 # made with debootstrap from the archive this machine's apt uses, where the
 # README's first command runs as written, and then the steps below of
 # .ci/run, on a clone. Needs from .ci/run: fail, $scratch and $debian13_root.
+# It works only in the root and in files of its own, so it can run beside
+# the other steps.
 
 # What runs again in the root, after the README's first command.
 debian13_steps=(formatting shellcheck tests libcxx windows arm64 static-analysis packages)
 
 step_debian13() {
-  local mirror readme_run log=$scratch/debian13-run.log
+  local mirror readme_run log=$scratch/debian13-run.log steps_log=$scratch/debian13-steps.log
+  local failed
   # apt's own placeholder, which apt-get expands.
   # shellcheck disable=SC2016
   mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' |
@@ -23,10 +26,17 @@ step_debian13() {
   git clone -q . "$debian13_root/srv/fifteen"
   readme_run=$(grep -m 1 '^apt-get update && apt-get install -y .*--preset run$' README.md) ||
     fail "the README gives no command that builds and runs the program"
-  chroot "$debian13_root" bash -c "cd /srv/fifteen && $readme_run" | tee "$log"
+  chroot "$debian13_root" bash -c "cd /srv/fifteen && $readme_run" 2>&1 | tee "$log" ||
+    fail "the README's first command ended with status ${PIPESTATUS[0]}"
   [[ $'\n'$(<"$log")$'\n' == *$'\n15\n15\n'* ]] ||
     fail "the README's first command did not print 15 and 15"
-  chroot "$debian13_root" env CI=true bash /srv/fifteen/.ci/run "${debian13_steps[@]}"
+  if ! chroot "$debian13_root" env CI=true bash /srv/fifteen/.ci/run "${debian13_steps[@]}" 2>&1 |
+    tee "$steps_log"; then
+    # The root's own summary names its steps that failed.
+    failed=$(sed -n '/^=== summary: /,$s/^\([a-z0-9-]*\) *[0-9]* s  failed$/\1/p' "$steps_log")
+    note_failure_lines "$(sed -n '/^=== summary: /,$p' "$steps_log")"
+    fail "in the root, these steps failed: ${failed//$'\n'/, }"
+  fi
   unmount_root
 }
 
