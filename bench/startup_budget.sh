@@ -18,7 +18,7 @@ set -euo pipefail
 export LC_ALL=C  # awk's decimal point, and strip's words
 
 readonly MAX_EXTRA=600
-readonly MAX_SIZE_RATIO=2.0
+readonly MAX_SIZE_RATIO=1.4
 program=$1
 floor=$2
 

@@ -8,7 +8,6 @@
 namespace {
 
 std::atomic<std::int64_t> allocations{0};
-std::atomic<bool> fail_next{false};
 
 // What operator new gives: malloc's memory, and some for a size of 0 too.
 void* allocate(std::size_t size) noexcept { return std::malloc(size == 0 ? 1 : size); }
@@ -24,18 +23,13 @@ void* allocate_or_throw(std::size_t size) {
 
 std::int64_t allocations_so_far() noexcept { return allocations.load(std::memory_order_relaxed); }
 
-void fail_next_allocation() noexcept { fail_next = true; }
-
 extern "C" {
 
 void* __real_malloc(std::size_t size);
 
-// Counts the allocation and makes it, or gives nullptr for one told to fail.
+// Counts the allocation and makes it.
 void* __wrap_malloc(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
-  if (fail_next.load(std::memory_order_relaxed) && fail_next.exchange(false)) {
-    return nullptr;
-  }
   return __real_malloc(size);
 }
 

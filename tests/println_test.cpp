@@ -8,6 +8,7 @@
 
 #include "allocation_count.hpp"
 #include "platform/print.hpp"
+#include "system_memory.hpp"
 
 namespace {
 
@@ -108,21 +109,43 @@ class LengthStream final : public OutputStream {
   std::size_t length = 0;
 };
 
-TEST(Println, LineOfAFewHundredBytesNeedsNoHeap) {
+TEST(Println, LineOfAFewHundredBytesTakesNoMemory) {
+  // Twenty values of the longest form fit on the stack.
   LengthStream out;
+  const SystemMemoryWatch system;
   const std::int64_t before = allocations_so_far();
   println(out, {longest, longest, longest, longest, longest, longest, longest,
                 longest, longest, longest, longest, longest, longest, longest,
                 longest, longest, longest, longest, longest, longest});
   EXPECT_EQ(allocations_so_far() - before, 0);
+  EXPECT_EQ(system.taken(), 0);
   EXPECT_EQ(out.calls, 1);
   EXPECT_EQ(out.length, 20 * (longest_text.size() + 1));
 }
 
+TEST(Println, LongerLineTakesMemoryOnceAndGivesItBack) {
+  // Twenty-one do not: their memory comes from the system, not the heap,
+  // and goes back before println returns.
+  LengthStream out;
+  const SystemMemoryWatch system;
+  const std::int64_t before = allocations_so_far();
+  const WriteResult result =
+      println(out, {longest, longest, longest, longest, longest, longest, longest,
+                    longest, longest, longest, longest, longest, longest, longest,
+                    longest, longest, longest, longest, longest, longest, longest});
+  EXPECT_EQ(result.error, std::errc{});
+  EXPECT_EQ(out.calls, 1);
+  EXPECT_EQ(out.length, 21 * (longest_text.size() + 1));
+  EXPECT_EQ(allocations_so_far() - before, 0) << "the line's memory came from the heap";
+  EXPECT_EQ(system.taken(), 1);
+  EXPECT_EQ(system.returned(), 1);
+  EXPECT_TRUE(system.returned_the_last_taken()) << "what was given back is not what was taken";
+}
+
 TEST(Println, LineWithoutMemoryWritesNothing) {
-  // Twenty-one values of the longest form need the heap.
   RecordingStream out;
-  fail_next_allocation();
+  const SystemMemoryWatch system;
+  system.fail_next_take();
   const WriteResult result =
       println(out, {longest, longest, longest, longest, longest, longest, longest,
                     longest, longest, longest, longest, longest, longest, longest,
@@ -130,6 +153,7 @@ TEST(Println, LineWithoutMemoryWritesNothing) {
   EXPECT_EQ(result.bytes_written, 0U);
   EXPECT_EQ(result.error, std::errc::not_enough_memory);
   EXPECT_TRUE(out.writes.empty()) << "a line was handed to the stream";
+  EXPECT_EQ(system.returned(), 0) << "memory that was never taken was given back";
 }
 
 }  // namespace

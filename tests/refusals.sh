@@ -6,6 +6,9 @@
 #   file PATH                 PATH itself: a program of another kind
 #   padded OBJCOPY PROGRAM KIB  PROGRAM with KIB KiB more of loaded data, as
 #                             a program that has grown would have
+#   padded_with OBJCOPY PROGRAM FLOOR KIB
+#                             the same, and FLOOR padded alike beside it, at
+#                             the path @BAD@.floor: both grown by one flag
 #   map_with MAP LINE         the link map MAP with LINE more
 #   written TEXT              a file that holds TEXT
 #
@@ -27,15 +30,28 @@ shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Writes to $2 the program $1 with $3 KiB more of loaded data, by the
+# objcopy $objcopy.
+pad() {
+  need head
+  head -c $(($3 * 1024)) /dev/zero >"$work/padding"
+  "$objcopy" --add-section .padding="$work/padding" \
+    --set-section-flags .padding=alloc,load,contents,data "$1" "$2" ||
+    fail "$objcopy could not pad $1"
+}
+
 case $maker in
   file) bad=${arguments[0]} ;;
   padded)
-    need head
+    objcopy=${arguments[0]}
     bad=$work/$(basename "${arguments[1]}")
-    head -c $((arguments[2] * 1024)) /dev/zero >"$work/padding"
-    "${arguments[0]}" --add-section .padding="$work/padding" \
-      --set-section-flags .padding=alloc,load,contents,data "${arguments[1]}" "$bad" ||
-      fail "${arguments[0]} could not pad ${arguments[1]}"
+    pad "${arguments[1]}" "$bad" "${arguments[2]}"
+    ;;
+  padded_with)
+    objcopy=${arguments[0]}
+    bad=$work/$(basename "${arguments[1]}")
+    pad "${arguments[1]}" "$bad" "${arguments[3]}"
+    pad "${arguments[2]}" "$bad.floor" "${arguments[3]}"
     ;;
   map_with)
     bad=$work/$(basename "${arguments[0]}")

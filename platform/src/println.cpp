@@ -1,7 +1,6 @@
 #include <array>
-#include <cstdlib>
-#include <memory>
 
+#include "line_memory.hpp"
 #include "platform/print.hpp"
 #include "text_form.hpp"
 
@@ -17,8 +16,25 @@ constexpr std::size_t line_bound(std::size_t count) noexcept {
 // Room on the stack for a line of twenty values of the longest form.
 constexpr std::size_t stack_line_size = line_bound(20);
 
-struct FreeMemory {
-  void operator()(char* memory) const noexcept { std::free(memory); }
+// A longer line's memory, from the system, and given back on the way out.
+class LineMemory {
+ public:
+  explicit LineMemory(std::size_t size) noexcept
+      : size_(size), memory_(detail::take_line_memory(size)) {}
+  ~LineMemory() {
+    if (memory_ != nullptr) {
+      detail::return_line_memory(memory_, size_);
+    }
+  }
+  LineMemory(const LineMemory&) = delete;
+  LineMemory& operator=(const LineMemory&) = delete;
+
+  // The memory, or nullptr if the system had none to give.
+  char* get() const noexcept { return memory_; }
+
+ private:
+  std::size_t size_;
+  char* memory_;
 };
 
 WriteResult write_line(OutputStream& out, std::initializer_list<Value> values, char* line) {
@@ -41,10 +57,8 @@ WriteResult println(OutputStream& out, std::initializer_list<Value> values) {
     std::array<char, stack_line_size> line;
     return write_line(out, values, line.data());
   }
-  // From malloc, which gives null rather than throwing when the memory cannot
-  // be had, and owned, so that it is freed on the way out.
-  const std::unique_ptr<char, FreeMemory> line(static_cast<char*>(std::malloc(bound)));
-  if (!line) {
+  const LineMemory line(bound);
+  if (line.get() == nullptr) {
     return {0, std::errc::not_enough_memory};
   }
   return write_line(out, values, line.get());

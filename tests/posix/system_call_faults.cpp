@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+
+#include "system_memory.hpp"
 
 namespace {
 
@@ -23,6 +26,16 @@ std::atomic<std::size_t> answers_left = 0;
 std::atomic<std::size_t> writes_made = 0;
 std::atomic<int> signal_mask_error = 0;
 std::atomic<int> poll_error = 0;
+
+// What a SystemMemoryWatch sees.
+std::atomic<bool> memory_watched = false;
+std::atomic<bool> fail_next_mmap = false;
+std::atomic<int> mmaps = 0;
+std::atomic<int> munmaps = 0;
+std::atomic<void*> last_mapped = nullptr;
+std::atomic<std::size_t> last_mapped_size = 0;
+std::atomic<void*> last_unmapped = nullptr;
+std::atomic<std::size_t> last_unmapped_size = 0;
 
 // A fault armed while another of its kind is would make the first one's
 // test depend on when the second is disarmed.
@@ -57,6 +70,32 @@ WriteScript::~WriteScript() {
 
 std::size_t WriteScript::writes() const { return writes_made; }
 
+SystemMemoryWatch::SystemMemoryWatch() {
+  if (memory_watched.exchange(true)) {
+    std::abort();
+  }
+  mmaps = 0;
+  munmaps = 0;
+  last_mapped = nullptr;
+  last_unmapped = nullptr;
+}
+
+SystemMemoryWatch::~SystemMemoryWatch() {
+  fail_next_mmap = false;
+  memory_watched = false;
+}
+
+int SystemMemoryWatch::taken() const { return mmaps; }
+
+int SystemMemoryWatch::returned() const { return munmaps; }
+
+bool SystemMemoryWatch::returned_the_last_taken() const {
+  return last_unmapped != nullptr && last_unmapped == last_mapped &&
+         last_unmapped_size == last_mapped_size;
+}
+
+void SystemMemoryWatch::fail_next_take() const { fail_next_mmap = true; }
+
 SignalMaskFault::SignalMaskFault(int error) { arm(signal_mask_error, error); }
 
 SignalMaskFault::~SignalMaskFault() { signal_mask_error = 0; }
@@ -70,6 +109,9 @@ extern "C" {
 ssize_t __real_write(int descriptor, const void* bytes, size_t size);
 int __real_poll(pollfd* descriptors, nfds_t count, int timeout);
 int __real_pthread_sigmask(int how, const sigset_t* set, sigset_t* old);
+void* __real_mmap(void* address, size_t size, int protection, int flags, int descriptor,
+                  off_t offset);
+int __real_munmap(void* address, size_t size);
 
 ssize_t __wrap_write(int descriptor, const void* bytes, size_t size) {
   if (descriptor == scripted_descriptor) {
@@ -101,6 +143,31 @@ int __wrap_pthread_sigmask(int how, const sigset_t* set, sigset_t* old) {
     return error;
   }
   return __real_pthread_sigmask(how, set, old);
+}
+
+void* __wrap_mmap(void* address, size_t size, int protection, int flags, int descriptor,
+                  off_t offset) {
+  if (!memory_watched) {
+    return __real_mmap(address, size, protection, flags, descriptor, offset);
+  }
+  ++mmaps;
+  if (fail_next_mmap.exchange(false)) {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  }
+  void* mapped = __real_mmap(address, size, protection, flags, descriptor, offset);
+  last_mapped = mapped;
+  last_mapped_size = size;
+  return mapped;
+}
+
+int __wrap_munmap(void* address, size_t size) {
+  if (memory_watched) {
+    ++munmaps;
+    last_unmapped = address;
+    last_unmapped_size = size;
+  }
+  return __real_munmap(address, size);
 }
 
 }  // extern "C"

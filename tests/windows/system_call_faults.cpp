@@ -6,9 +6,13 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "system_memory.hpp"
+
 // The import address table's slots, which the import library names.
 extern "C" void* __imp_WriteFile;
 extern "C" void* __imp_Sleep;
+extern "C" void* __imp_VirtualAlloc;
+extern "C" void* __imp_VirtualFree;
 extern "C" void* __imp_GetNamedPipeInfo;
 extern "C" void* __imp_GetNamedPipeHandleStateA;
 
@@ -80,6 +84,36 @@ BOOL WINAPI refused_pipe_state(HANDLE /*pipe*/, LPDWORD /*state*/, LPDWORD /*ins
   return FALSE;
 }
 
+// What a SystemMemoryWatch sees.
+using VirtualAllocFunction = LPVOID(WINAPI*)(LPVOID, SIZE_T, DWORD, DWORD);
+using VirtualFreeFunction = BOOL(WINAPI*)(LPVOID, SIZE_T, DWORD);
+VirtualAllocFunction system_virtual_alloc = nullptr;
+VirtualFreeFunction system_virtual_free = nullptr;
+std::atomic<bool> fail_next_virtual_alloc = false;
+std::atomic<int> virtual_allocs = 0;
+std::atomic<int> virtual_frees = 0;
+std::atomic<void*> last_allocated = nullptr;
+std::atomic<void*> last_released = nullptr;
+
+LPVOID WINAPI watched_virtual_alloc(LPVOID address, SIZE_T size, DWORD type, DWORD protection) {
+  ++virtual_allocs;
+  if (fail_next_virtual_alloc.exchange(false)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  LPVOID allocated = system_virtual_alloc(address, size, type, protection);
+  last_allocated = allocated;
+  return allocated;
+}
+
+// Only a release of the whole region, by its address and a size of 0, gives
+// it back.
+BOOL WINAPI watched_virtual_free(LPVOID address, SIZE_T size, DWORD type) {
+  ++virtual_frees;
+  last_released = type == MEM_RELEASE && size == 0 ? address : nullptr;
+  return system_virtual_free(address, size, type);
+}
+
 // Puts `function` in `slot` and gives what was there.
 void* swap_import(void** slot, void* function) {
   DWORD protection = 0;
@@ -144,3 +178,35 @@ PipeQueriesRefused::~PipeQueriesRefused() {
     swap_import(&__imp_GetNamedPipeHandleStateA, state_);
   }
 }
+
+SystemMemoryWatch::SystemMemoryWatch() {
+  if (system_virtual_alloc != nullptr) {
+    std::abort();
+  }
+  virtual_allocs = 0;
+  virtual_frees = 0;
+  last_allocated = nullptr;
+  last_released = nullptr;
+  system_virtual_alloc = reinterpret_cast<VirtualAllocFunction>(
+      swap_import(&__imp_VirtualAlloc, reinterpret_cast<void*>(&watched_virtual_alloc)));
+  system_virtual_free = reinterpret_cast<VirtualFreeFunction>(
+      swap_import(&__imp_VirtualFree, reinterpret_cast<void*>(&watched_virtual_free)));
+}
+
+SystemMemoryWatch::~SystemMemoryWatch() {
+  swap_import(&__imp_VirtualAlloc, reinterpret_cast<void*>(system_virtual_alloc));
+  swap_import(&__imp_VirtualFree, reinterpret_cast<void*>(system_virtual_free));
+  system_virtual_alloc = nullptr;
+  system_virtual_free = nullptr;
+  fail_next_virtual_alloc = false;
+}
+
+int SystemMemoryWatch::taken() const { return virtual_allocs; }
+
+int SystemMemoryWatch::returned() const { return virtual_frees; }
+
+bool SystemMemoryWatch::returned_the_last_taken() const {
+  return last_released != nullptr && last_released == last_allocated;
+}
+
+void SystemMemoryWatch::fail_next_take() const { fail_next_virtual_alloc = true; }

@@ -4,7 +4,9 @@
 // the tests alike call it) leads here first; writes to other handles, and
 // those after the script's last answer, go on to the system. Its import of
 // Sleep leads here too, so that the sleeps between the writes are seen. The
-// pipe queries are refused in the same way while a PipeQueriesRefused lives.
+// pipe queries are refused in the same way while a PipeQueriesRefused lives,
+// and VirtualAlloc and VirtualFree are watched while a SystemMemoryWatch
+// (tests/system_memory.hpp) does.
 
 #ifndef TESTS_WINDOWS_SYSTEM_CALL_FAULTS_HPP
 #define TESTS_WINDOWS_SYSTEM_CALL_FAULTS_HPP

@@ -133,7 +133,8 @@ OutputStream& standard_output() noexcept;
 
 // Forms the line and hands it to `out` in exactly one `write` call; gives back
 // what that call gave. A line of a few hundred bytes is formed on the stack;
-// a longer one is formed on the heap, and if that memory cannot be had nothing
+// a longer one in memory taken from the system for it and given back before
+// println returns (never the heap), and if that memory cannot be had nothing
 // is written and the error is `std::errc::not_enough_memory`.
 WriteResult println(OutputStream& out, std::initializer_list<Value> values);
 

@@ -61,8 +61,12 @@ class WriteSignalsBlocked {
     sigset_t raised;
     sigemptyset(&raised);
     sigaddset(&raised, signal);
-    int taken = 0;
-    sigwait(&raised, &taken);
+    // A wait of no time: the signal is there to take. (It takes fewer
+    // instructions than sigwait, whose library code also brings in the stack
+    // protector's start-up.)
+    const timespec no_wait{};
+    while (sigtimedwait(&raised, nullptr, &no_wait) == -1 && errno == EINTR) {
+    }
   }
 
  private:
