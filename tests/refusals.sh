@@ -9,6 +9,10 @@
 #   padded_with OBJCOPY PROGRAM FLOOR KIB
 #                             the same, and FLOOR padded alike beside it, at
 #                             the path @BAD@.floor: both grown by one flag
+#   symbols_only OBJCOPY PROGRAM  PROGRAM with no debugging sections but its
+#                             symbol table, which only strip removes
+#   for_arm PROGRAM           the ELF program PROGRAM marked as one for
+#                             32-bit Arm (its e_machine, 2 bytes at 18)
 #   map_with MAP LINE         the link map MAP with LINE more
 #   written TEXT              a file that holds TEXT
 #
@@ -52,6 +56,17 @@ case $maker in
     bad=$work/$(basename "${arguments[1]}")
     pad "${arguments[1]}" "$bad" "${arguments[3]}"
     pad "${arguments[2]}" "$bad.floor" "${arguments[3]}"
+    ;;
+  symbols_only)
+    bad=$work/$(basename "${arguments[1]}")
+    "${arguments[0]}" --strip-debug "${arguments[1]}" "$bad" ||
+      fail "${arguments[0]} could not strip the debugging sections of ${arguments[1]}"
+    ;;
+  for_arm)
+    need dd
+    bad=$work/$(basename "${arguments[0]}")
+    cp "${arguments[0]}" "$bad"
+    printf '\x28\x00' | dd of="$bad" bs=1 seek=18 conv=notrunc status=none
     ;;
   map_with)
     bad=$work/$(basename "${arguments[0]}")

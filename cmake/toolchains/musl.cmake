@@ -24,7 +24,8 @@
 #   FIFTEEN_BINUTILS_PREFIX  where the target's GNU binutils are, up to their
 #                         names: /usr/bin/, /usr/bin/aarch64-linux-gnu-
 #   FIFTEEN_BINUTILS_PACKAGES  the Debian packages of those, and of the
-#                         libraries of their own they are linked with
+#                         libraries of their own they are linked with (but
+#                         the SFrame library, below)
 #   FIFTEEN_CROSS_SUFFIX  how the Debian name of the target's GCC libraries
 #                         ends: empty, or -arm64-cross
 set(CMAKE_C_COMPILER clang)
@@ -33,6 +34,16 @@ set(CMAKE_C_COMPILER_TARGET ${FIFTEEN_MUSL_TARGET})
 set(CMAKE_CXX_COMPILER_TARGET ${FIFTEEN_MUSL_TARGET})
 # The rest of the build asks this to know which C library a tree links.
 set(FIFTEEN_MUSL ON)
+# GNU ld of either target links the library of the SFrame format: part of
+# libbinutils up to binutils 2.41 (Debian 12), and a package of its own,
+# libsframe1, from 2.42 (Debian 13).
+if(EXISTS /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/libsframe.so.1)
+  list(APPEND FIFTEEN_BINUTILS_PACKAGES libsframe1)
+else()
+  list(APPEND FIFTEEN_BINUTILS_PACKAGES libbinutils)
+endif()
+list(REMOVE_DUPLICATES FIFTEEN_BINUTILS_PACKAGES)
+
 # GNU binutils for every other tool, as for the other programs: CMake would
 # take LLVM's where they are installed, and the packages' bytes would then
 # depend on whether they are.
