@@ -29,7 +29,8 @@
 #   cmake -DRECORD=<record> -P cmake/tools/check_record.cmake
 #
 #   cmake -DDIRECTORY=<folder> -DBUILD=<build> -DNAME=<project> -DVERSION=<version>
-#         -DEPOCH=<seconds> -P packages.cmake
+#         -DEPOCH=<seconds> [-DSTAGE=<folder>] -P packages.cmake
+# STAGE is where each package is staged, <build>/staged unless given.
 cmake_minimum_required(VERSION 3.25)
 set(ENV{LC_ALL} C)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -64,8 +65,17 @@ function(run)
   execute_process(COMMAND ${ARGN} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
+# Gives every file and folder in STAGE its mode and the release's date.
+# Every one is dated, not only those newer than the release: a release may
+# be dated after the day it is built, and dpkg-deb moves back only times
+# later than SOURCE_DATE_EPOCH.
+function(date_and_mode stage)
+  run(chmod -R u=rwX,go=rX ${stage})
+  run(find ${stage} -exec touch -h -d @${EPOCH} {} +)
+endfunction()
+
 # Stages in STAGE the components given as "TREE:COMPONENT[:--strip]",
-# under PREFIX, and gives every file and folder its mode and date.
+# under PREFIX, dated and given their modes.
 function(stage stage prefix)
   file(REMOVE_RECURSE ${stage})
   foreach(part IN LISTS ARGN)
@@ -74,14 +84,16 @@ function(stage stage prefix)
     run(${CMAKE_COMMAND} --install ${BUILD}/${tree} --component ${component} ${part}
       --prefix ${stage}/${prefix})
   endforeach()
-  run(chmod -R u=rwX,go=rX ${stage})
-  run(find ${stage} -exec touch -h -d @${EPOCH} {} +)
+  date_and_mode(${stage})
 endfunction()
 
 file(GLOB earlier ${DIRECTORY}/${NAME}-* ${DIRECTORY}/${NAME}_*)
 file(REMOVE ${DIRECTORY}/SHA256SUMS ${earlier})
 file(MAKE_DIRECTORY ${DIRECTORY})
-set(stage ${BUILD}/staged)
+if(NOT DEFINED STAGE)
+  set(STAGE ${BUILD}/staged)
+endif()
+set(stage ${STAGE})
 set(packages)
 foreach(system IN ITEMS Linux-x86_64:. Linux-aarch64:arm64 win64:windows)
   string(REPLACE ":" ";" system "${system}")
@@ -113,10 +125,10 @@ foreach(deb IN ITEMS amd64:. arm64:arm64)
   query("${contained}" "\${source:Package} (= \${source:Version})" built_using)
   list(JOIN built_using ", " built_using)
   # Installed-Size as dpkg-gencontrol counts it: each file's KiB, rounded
-  # up, and one for each folder.
+  # up, and one for each folder, the top one included.
   file(GLOB_RECURSE files LIST_DIRECTORIES true RELATIVE ${stage} ${stage}/*)
   list(SORT files)
-  set(kib 0)
+  set(kib 1)
   set(sums "")
   foreach(file IN LISTS files)
     if(IS_DIRECTORY ${stage}/${file})
@@ -134,7 +146,8 @@ Built-Using: ${built_using}
 Description:" fields "${control}")
   file(WRITE ${stage}/DEBIAN/control "${fields}")
   file(WRITE ${stage}/DEBIAN/md5sums "${sums}")
-  run(chmod -R u=rwX,go=rX ${stage}/DEBIAN)
+  # The control files, and the top folder they were written below.
+  date_and_mode(${stage})
   set(deb ${NAME}_${VERSION}_${architecture}.deb)
   run(dpkg-deb --root-owner-group -Zgzip --build ${stage} ${DIRECTORY}/${deb})
   list(APPEND packages ${deb})

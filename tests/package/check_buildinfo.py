@@ -7,11 +7,14 @@ RECORD is the .buildinfo of the packages in the folder PACKAGES; each
 TOOLCHAIN_LISTS file is a program tree's toolchain-packages.cmake. Fails,
 saying why, unless the record parses as deb-buildinfo(5) with python3-debian,
 has every field the format requires and none it does not define (but X-
-fields), lists in each checksum field exactly the five packages there with
-their sizes and sums, and names
-in Installed-Build-Depends each package of the trees' toolchains and of what
-makes the packages, each at one exact version, and no runtime that only serves
-the tools. Prints the packages it names, "PACKAGE VERSION" a line.
+fields); names the packages' source, binary package, version and the .debs'
+architectures as the .debs' names give them (NAME_VERSION_ARCHITECTURE.deb);
+lists in each checksum field exactly the
+five packages there with their sizes and sums; and names in
+Installed-Build-Depends, sorted by name, each package of the trees'
+toolchains and of what makes the packages, each at one exact version, and
+no runtime that only serves the tools. Prints the packages it names,
+"PACKAGE VERSION" a line.
 """
 import hashlib
 import os
@@ -68,6 +71,13 @@ def main():
                       if name != "SHA256SUMS" and not name.endswith(".buildinfo"))
     if len(packages) != 5:
         fail(f"there are not five packages beside {record}: {packages}")
+    debs = [name.removesuffix(".deb").split("_") for name in packages if name.endswith(".deb")]
+    source, version = debs[0][0], debs[0][1]
+    architectures = " ".join(sorted(architecture for _, _, architecture in debs))
+    for field, value in (("Source", source), ("Binary", source), ("Version", version),
+                         ("Architecture", architectures)):
+        if info[field] != value:
+            fail(f"{record}: its {field} is {info[field]}, not {value}")
     for field, algorithm in (("Checksums-Md5", "md5"), ("Checksums-Sha1", "sha1"),
                              ("Checksums-Sha256", "sha256")):
         listed = sorted(entry["name"] for entry in info[field])
@@ -77,9 +87,10 @@ def main():
             path = os.path.join(folder, entry["name"])
             with open(path, "rb") as package:
                 data = package.read()
-            if (entry[algorithm], int(entry["size"])) != (hashlib.new(algorithm, data).hexdigest(),
-                                                          len(data)):
-                fail(f"{field}: {entry['name']} is not the file beside the record")
+            if entry[algorithm] != hashlib.new(algorithm, data).hexdigest():
+                fail(f"{field}: {entry['name']} has not the sum of the file beside the record")
+            if int(entry["size"]) != len(data):
+                fail(f"{field}: {entry['name']} has not the size of the file beside the record")
 
     named = {}
     for alternatives in info.relations["installed-build-depends"]:
@@ -100,6 +111,8 @@ def main():
         role for role in ROLES if not any(re.fullmatch(role, name) for name in named)]
     if absent:
         fail(f"{record} does not name {absent}")
+    if list(named) != sorted(named):
+        fail(f"{record}: Installed-Build-Depends is not sorted by name: {list(named)}")
     for name, version in sorted(named.items()):
         print(name, version)
 

@@ -9,6 +9,9 @@
 #   check_package.sh zip PACKAGE SOURCE WINE WINESERVER
 #   check_package.sh record DIRECTORY CHECK_SCRIPT TOOLCHAIN_LISTS...
 #   check_package.sh altered_deb WHAT PACKAGE SOURCE ARCHITECTURE [EMULATOR]
+#   check_package.sh altered_tarball PACKAGE SOURCE [EMULATOR]
+#   check_package.sh stripped PROGRAM
+#   check_package.sh later_release BUILD PACKAGES_SCRIPT NAME VERSION
 #
 # SOURCE is the source tree the package was built from. In the environment:
 # RELEASE_VERSION, RELEASE_DATE and RELEASE_EPOCH, the newest release's
@@ -52,11 +55,19 @@ holds_exactly() {
     fail "$package does not hold what it should (< holds, > should):"$'\n'"$(cat "$work/difference")"
 }
 
-# Fails unless the Linux program is stripped.
+# Fails unless the program, Linux's or Windows', is stripped: an ELF file
+# has no symbol table section, and a PE file's COFF header counts no
+# symbols (it lies at the offset the DOS header gives at 0x3c, and its
+# count of symbols 16 bytes in).
 stripped() {
-  need readelf
-  if readelf -S "$1" | grep -q '\.symtab'; then
-    fail "$1 is not stripped"
+  need od readelf
+  local program=$1 header symbols
+  if [[ $(od -An -c -N2 "$program" | tr -d ' ') == MZ ]]; then
+    header=$(od -An -tu4 -j 60 -N4 "$program" | tr -d ' ')
+    symbols=$(od -An -tu4 -j $((header + 16)) -N4 "$program" | tr -d ' ')
+    [[ $symbols == 0 ]] || fail "$program is not stripped: it has $symbols symbols"
+  elif readelf -S "$program" | grep -q '\.symtab'; then
+    fail "$program is not stripped: it has a symbol table"
   fi
 }
 
@@ -67,6 +78,29 @@ dated_release() {
   dates=$(tar --utc --full-time -tv | awk '{ print $4, $5 }' | sort -u)
   [[ $dates == "$RELEASE_DATE 00:00:00" ]] ||
     fail "$1: its entries are dated [$dates], not the release's $RELEASE_DATE 00:00:00"
+}
+
+# Fails unless everything in the package is dated at the release: each
+# entry of a tarball or the zip, and each member of a .deb and each entry of
+# its control and data archives.
+dated_throughout() {
+  local package=$1 top dates
+  case $package in
+    *.tar.gz) gzip -dc "$package" | dated_release "$package" ;;
+    *.deb)
+      ar_members_as_dpkg_writes "$package"
+      dpkg-deb --ctrl-tarfile "$package" | dated_release "$package's control.tar"
+      dpkg-deb --fsys-tarfile "$package" | dated_release "$package's data.tar"
+      ;;
+    *.zip)
+      top=$(basename "$package" .zip)
+      dates=$(TZ=UTC0 zipinfo -T "$package" |
+        awk -v top="$top/" 'index($NF, top) == 1 { print $7 }' | sort -u)
+      [[ $dates == "${RELEASE_DATE//-/}.000000" ]] ||
+        fail "$package: its entries are dated [$dates], not the release's $RELEASE_DATE 00:00:00"
+      ;;
+    *) fail "$package is no package" ;;
+  esac
 }
 
 same_as_source() {
@@ -141,7 +175,7 @@ tarball() {
   holds_exactly "$work/listing" tarball
   [[ $(tar --numeric-owner -tvzf "$package" | awk '{ print $2 }' | sort -u) == 0/0 ]] ||
     fail "$package: not every entry is owned by root (0/0)"
-  gzip -dc "$package" | dated_release "$package"
+  dated_throughout "$package"
   tar -xzf "$package" -C "$work"
   writes_fifteen_twice "${emulator[@]}" "$work/$top/bin/fifteen"
   stripped "$work/$top/bin/fifteen"
@@ -165,12 +199,27 @@ deb() {
   holds_exactly "$work/listing" deb
   [[ -z $(dpkg-deb -f "$package" Depends) ]] || fail "$package depends on other packages"
   [[ $(dpkg-deb -f "$package" Section) == utils ]] || fail "$package is not in the section utils"
-  ar_members_as_dpkg_writes "$package"
-  dpkg-deb --ctrl-tarfile "$package" | dated_release "$package's control.tar"
-  dpkg-deb --fsys-tarfile "$package" | dated_release "$package's data.tar"
+  dated_throughout "$package"
   [[ $(dpkg-deb -f "$package" Architecture) == "$architecture" ]] ||
     fail "$package is not for $architecture"
   dpkg-deb -x "$package" "$work/root"
+  dpkg-deb -e "$package" "$work/control"
+  # Installed-Size as dpkg-gencontrol counts it over the unpacked tree: each
+  # file's KiB, rounded up, and one for anything else (each folder, the top
+  # one included).
+  local counted
+  counted=$(find "$work/root" -printf '%y %s\n' |
+    awk '$1 == "f" { kib += int(($2 + 1023) / 1024); next } { kib += 1 } END { print kib }')
+  [[ $(dpkg-deb -f "$package" Installed-Size) == "$counted" ]] ||
+    fail "$package: its Installed-Size is $(dpkg-deb -f "$package" Installed-Size), not $counted"
+  # md5sums, which debsums and dpkg --verify check an installed package by,
+  # lists every file with its sum.
+  [[ -f $work/control/md5sums ]] || fail "$package has no md5sums"
+  diff <(sed 's/^[0-9a-f]\{32\}  //' "$work/control/md5sums" | LC_ALL=C sort) \
+    <(cd "$work/root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/difference" ||
+    fail "$package: md5sums does not list every file (< lists, > holds):"$'\n'"$(<"$work/difference")"
+  (cd "$work/root" && md5sum --quiet -c "$work/control/md5sums") ||
+    fail "$package: a file's sum is not as md5sums gives it"
   local documents=$work/root/usr/share/doc/fifteen
   writes_fifteen_twice "${emulator[@]}" "$work/root/usr/bin/fifteen"
   stripped "$work/root/usr/bin/fifteen"
@@ -197,7 +246,10 @@ deb() {
   [[ $changelog == "fifteen ($version) $distribution; urgency=medium"* &&
     $changelog != *'[Unreleased]'* ]] ||
     fail "$package: its changelog does not begin with its version, $version ($distribution)"
-  lintian --fail-on error,warning "$package" || fail "lintian finds fault with $package"
+  # Every tag lintian knows, the pedantic ones too, but those the package's
+  # own overrides answer.
+  lintian --fail-on error,warning,info,pedantic --display-info --pedantic "$package" ||
+    fail "lintian finds fault with $package"
 }
 
 # The zip: the program runs under Wine, in a prefix of its own as on a
@@ -212,17 +264,14 @@ zip() {
   zipinfo "$package" | awk -v top="$top/" 'index($NF, top) == 1 {
     print $1, substr($NF, length(top) + 1) }' >"$work/listing"
   holds_exactly "$work/listing" zip
-  local dates
-  dates=$(TZ=UTC0 zipinfo -T "$package" | awk -v top="$top/" 'index($NF, top) == 1 { print $7 }' |
-    sort -u)
-  [[ $dates == "${RELEASE_DATE//-/}.000000" ]] ||
-    fail "$package: its entries are dated [$dates], not the release's $RELEASE_DATE 00:00:00"
+  dated_throughout "$package"
   unzip -q "$package" -d "$work"
   # Wine makes the prefix at the first run, with messages of its own on
   # standard error, so only standard output and the status are the program's.
   export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all
   writes_fifteen_twice "$wine" "$work/$top/fifteen.exe"
   "$wineserver" --kill || true
+  stripped "$work/$top/fifteen.exe"
   same_as_source "$work/$top/LICENSE" LICENSE
   same_as_source "$work/$top/CHANGELOG.md" CHANGELOG.md
   same_as_source "$work/$top/README.md" README.md
@@ -235,8 +284,9 @@ zip() {
 # what makes the packages, and no runtime of the tools (check_buildinfo.py);
 # this machine has what it names (CHECK_SCRIPT, the check the guide gives a
 # rebuilder, finds no difference). Each check is handed what it must
-# refuse: check_buildinfo.py a record that names a runtime of the tools, or
-# leaves out a package that can change a byte; CHECK_SCRIPT a record with
+# refuse: check_buildinfo.py a record that names a runtime of the tools,
+# leaves out a package that can change a byte, names one at no exact
+# version or out of order, or has a field or a sum wrong; CHECK_SCRIPT a record with
 # the version of the first, a middle or the last package changed, another
 # build architecture, none at all, an empty one and one that names nothing.
 record() {
@@ -266,6 +316,39 @@ record() {
     if output=$("${buildinfo[@]}" "$work/changed.buildinfo" "$directory" "${lists[@]}" 2>&1) ||
       [[ $output != *"$reason"* ]]; then
       fail "a record with $change is not refused for it: $output"
+    fi
+  done
+
+  # Each edit of the record, and what check_buildinfo.py must say of it.
+  local edits=(
+    "s/^Architecture: .*/Architecture: amd64/|its Architecture is amd64, not amd64 arm64"
+    "s/^Version: .*/Version: 0.0.0/|its Version is 0.0.0, not"
+    "s/^Source: .*/Source: other/|its Source is other, not"
+    "s/^Binary: .*/Binary: other/|its Binary is other, not"
+    "s/^ \(cmake\) (= / \1 (>= /|Installed-Build-Depends names cmake with no one exact version"
+  )
+  local edit
+  for edit in "${edits[@]}"; do
+    sed "${edit%%|*}" "$record" >"$work/changed.buildinfo"
+    if output=$("${buildinfo[@]}" "$work/changed.buildinfo" "$directory" "${lists[@]}" 2>&1) ||
+      [[ $output != *"${edit#*|}"* ]]; then
+      fail "a record edited by ${edit%%|*} is not refused, saying \"${edit#*|}\": $output"
+    fi
+  done
+  # A sum with one digit changed, and the packages named in another order.
+  awk '/^Checksums-Sha256:$/ { print; getline; digit = substr($1, 1, 1)
+      $0 = " " (digit == "0" ? "1" : "0") substr($0, 3) } { print }' \
+    "$record" >"$work/sum.buildinfo"
+  awk '/^Installed-Build-Depends:$/ { print; listing = 1; next }
+    listing && /^ / { sub(/,$/, ""); names[++count] = $0; next }
+    { print }
+    END { for (i = count; i > 0; i--) print names[i] (i > 1 ? "," : "") }' \
+    "$record" >"$work/unsorted.buildinfo"
+  for change in "sum:has not the sum of the file beside the record" \
+    "unsorted:Installed-Build-Depends is not sorted by name"; do
+    if output=$("${buildinfo[@]}" "$work/${change%%:*}.buildinfo" "$directory" "${lists[@]}" 2>&1) ||
+      [[ $output != *"${change#*:}"* ]]; then
+      fail "the ${change%%:*} record is not refused, saying \"${change#*:}\": $output"
     fi
   done
 
@@ -324,6 +407,42 @@ altered_deb() {
     [[ $output != *"$reason"* ]]; then
     fail "the deb check does not refuse a .deb with $what, saying \"$reason\": $output"
   fi
+}
+
+# The tarball check, handed the tarball PACKAGE rebuilt with one entry dated
+# a day after the release, must fail, naming the dates.
+altered_tarball() {
+  package=$1
+  local rest=("${@:2}") output top
+  need tar gzip touch
+  package_exists "$package"
+  top=$(basename "$package" .tar.gz)
+  mkdir "$work/tree"
+  tar -xzf "$package" -C "$work/tree"
+  touch -d "@$((RELEASE_EPOCH + 86400))" "$work/tree/$top/share/doc/fifteen/README.md"
+  # The top folder's entries, as the package holds them, and not the folder.
+  (cd "$work/tree" && tar -c --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
+    "$top"/*) | gzip -n >"$work/$top.tar.gz"
+  if output=$(bash "$0" tarball "$work/$top.tar.gz" "${rest[@]}" 2>&1) ||
+    [[ $output != *"its entries are dated"* ]]; then
+    fail "the tarball check does not refuse a tarball with an entry misdated: $output"
+  fi
+}
+
+# A release dated after the day its packages are made gives packages dated
+# at the release throughout, as a build after that day would: the packages
+# of the tree BUILD made again by PACKAGES_SCRIPT in a scratch folder, for a
+# release at midnight UTC on the first day of 2100.
+later_release() {
+  local build=$1 script=$2 name=$3 version=$4 package
+  need cmake dpkg-deb zipinfo
+  export RELEASE_EPOCH=4102444800 RELEASE_DATE=2100-01-01
+  env -u SOURCE_DATE_EPOCH cmake -DDIRECTORY="$work/packages" -DBUILD="$build" -DNAME="$name" \
+    -DVERSION="$version" -DEPOCH="$RELEASE_EPOCH" -DSTAGE="$work/staged" -P "$script" \
+    >"$work/log" 2>&1 || fail "the packages could not be made: $(tail -n 20 "$work/log")"
+  for package in "$work"/packages/*; do
+    [[ $package == *.buildinfo || $package == */SHA256SUMS ]] || dated_throughout "$package"
+  done
 }
 
 "$check_name" "$@"
