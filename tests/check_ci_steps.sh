@@ -6,6 +6,11 @@
 # asked with --list, so that a fault in the names' check lists instead of
 # starting a run.
 #
+# And the package steps install, under the name Debian gives each
+# (python3-MODULE), every module the package checks import besides
+# Python's own: one that only another package happens to bring in would be
+# missing on a fresh machine.
+#
 #   check_ci_steps.sh SOURCE
 set -euo pipefail
 
@@ -24,7 +29,7 @@ table=(
   "install: run install"
   "packages: run windows arm64 packages"
   "source-archive: run windows arm64 packages source-archive"
-  "reprotest: reprotest"
+  "reprotest: run windows arm64 packages reprotest"
   "debian13: debian13"
 )
 for row in "${table[@]}"; do
@@ -42,4 +47,18 @@ for wrong in test "tests libcxx" "" "tests]"; do
   fi
   [[ $output == *"there is no step \"$wrong\"; the steps: ${all% }" ]] ||
     fail "the step name [$wrong] was refused without naming the steps: $output"
+done
+
+need python3 comm
+standard=$(python3 -c 'import sys; print("\n".join(sorted(sys.stdlib_module_names)))')
+imported=$(sed -n -E 's/^(import|from) ([A-Za-z_][A-Za-z0-9_]*).*/\2/p' "$1"/tests/package/*.py |
+  LC_ALL=C sort -u)
+others=$(LC_ALL=C comm -23 <(echo "$imported") <(echo "$standard"))
+[[ $others == *debian* ]] || fail "the package checks import no module of Debian's: [$others]"
+for step in packages source-archive; do
+  installed=$(bash "$run" --packages "$step") || fail "--packages $step failed"
+  for module in $others; do
+    grep -q -x "python3-$module" <<<"$installed" ||
+      fail "the step $step does not install python3-$module, which the package checks import"
+  done
 done
