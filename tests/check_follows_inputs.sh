@@ -3,10 +3,11 @@
 # again by hand: in a copy of the source with a changelog of its own, the
 # next build after each change below gives the packages' version it must,
 # read from the tree's Debian control file. From a release, an Unreleased
-# section with a change, then another change, each count; an edit of a file every package ships (README.md), or a file
-# added to a folder the packages are made of, gives another tree part; and
-# the Unreleased heading made a release gives that release's version, and
-# its manual page that version and date.
+# section with a change, then another change, each count; an edit of a file
+# every package ships (README.md), or a file added to a folder the packages
+# are made of, gives another tree part; and the Unreleased heading made a
+# release gives that release's version, and its manual page that version
+# and date.
 #
 #   check_follows_inputs.sh SOURCE WORK
 set -euo pipefail
@@ -44,21 +45,26 @@ expect() {
 }
 tree_part='[0-9a-f]{12}'
 
-expect "the release" "$(version)" "1\.0\.0"
-sed -i 's/^## \[1\.0\.0\]/## [Unreleased]\n\n### Fixed\n\n- One.\n\n&/' "$copy/CHANGELOG.md"
-expect "an unreleased change" "$(version)" "1\.0\.0\+unreleased\.1\.$tree_part"
-sed -i 's/^- One\.$/- One.\n- Two./' "$copy/CHANGELOG.md"
-second=$(version)
-expect "an unreleased change added" "$second" "1\.0\.0\+unreleased\.2\.$tree_part"
-echo "A line more." >>"$copy/README.md"
-third=$(version)
-expect "README.md edited" "$third" "1\.0\.0\+unreleased\.2\.$tree_part"
-[[ $third != "$second" ]] || fail "README.md edited: the version stayed $third"
-echo "A file more." >"$copy/platform/added.txt"
-fourth=$(version)
-[[ $fourth != "$third" ]] || fail "a file added to platform/: the version stayed $fourth"
-sed -i 's/^## \[Unreleased\]$/## [1.0.1] - 2026-12-17/' "$copy/CHANGELOG.md"
-expect "the release made" "$(version)" "1\.0\.1"
+# Each change, as a command on the copy, what it is, and the version the
+# next build must give: a pattern, and "new" if it must also differ from the
+# version before it. One row a change, so that no change goes unchecked.
+changes=(
+  ":|the release|1\.0\.0|"
+  "sed -i 's/^## \[1\.0\.0\]/## [Unreleased]\n\n### Fixed\n\n- One.\n\n&/' CHANGELOG.md|an unreleased change|1\.0\.0\+unreleased\.1\.$tree_part|new"
+  "sed -i 's/^- One\.$/- One.\n- Two./' CHANGELOG.md|an unreleased change added|1\.0\.0\+unreleased\.2\.$tree_part|new"
+  "echo 'A line more.' >>README.md|README.md edited|1\.0\.0\+unreleased\.2\.$tree_part|new"
+  "echo 'A file more.' >platform/added.txt|a file added to platform/|1\.0\.0\+unreleased\.2\.$tree_part|new"
+  "sed -i 's/^## \[Unreleased\]$/## [1.0.1] - 2026-12-17/' CHANGELOG.md|the release made|1\.0\.1|new"
+)
+before=
+for change in "${changes[@]}"; do
+  IFS='|' read -r command what pattern new <<<"$change"
+  (cd "$copy" && eval "$command")
+  now=$(version)
+  expect "$what" "$now" "$pattern"
+  [[ -z $new || $now != "$before" ]] || fail "$what: the version stayed $now"
+  before=$now
+done
 grep -q -x -F '.TH FIFTEEN 1 2026-12-17 "fifteen 1.0.1" "User Commands"' "$tree/doc/fifteen.1" ||
   fail "the release made: the manual page's title is $(grep '^\.TH' "$tree/doc/fifteen.1")"
 rm -rf "$work"
