@@ -1,7 +1,7 @@
 # Writes CHANGELOG.md in the form of a Debian changelog, for a native
 # package's /usr/share/doc/<package>/changelog.gz:
 #   cmake -DSOURCE=CHANGELOG.md -DOUTPUT=<file> -DPACKAGE=<name> -DMAINTAINER=<who>
-#         [-DUNRELEASED_VERSION=<version>] -P changelog.cmake
+#         [-DUNRELEASED_VERSION=<version>] -P debian_changelog.cmake
 # CHANGELOG.md is in Keep a Changelog's form: each release is a heading
 # "## [VERSION] - YYYY-MM-DD", its changes are grouped under headings
 # "### Added", "### Fixed" and the like, and each change is an item "- text"
