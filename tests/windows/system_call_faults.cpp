@@ -126,6 +126,12 @@ void* swap_import(void** slot, void* function) {
   return previous;
 }
 
+// The same, for a function of the slot's own type.
+template <typename Function>
+Function swap_import(void** slot, Function function) {
+  return reinterpret_cast<Function>(swap_import(slot, reinterpret_cast<void*>(function)));
+}
+
 }  // namespace
 
 WriteFileScript::WriteFileScript(HANDLE handle, std::initializer_list<WriteFileAnswer> script) {
@@ -139,15 +145,13 @@ WriteFileScript::WriteFileScript(HANDLE handle, std::initializer_list<WriteFileA
   recorded.clear();
   writing_thread = 0;
   slept_ms = 0;
-  system_write_file = reinterpret_cast<WriteFileFunction>(
-      swap_import(&__imp_WriteFile, reinterpret_cast<void*>(&scripted_write_file)));
-  system_sleep = reinterpret_cast<SleepFunction>(
-      swap_import(&__imp_Sleep, reinterpret_cast<void*>(&recorded_sleep)));
+  system_write_file = swap_import(&__imp_WriteFile, &scripted_write_file);
+  system_sleep = swap_import(&__imp_Sleep, &recorded_sleep);
 }
 
 WriteFileScript::~WriteFileScript() {
-  swap_import(&__imp_WriteFile, reinterpret_cast<void*>(system_write_file));
-  swap_import(&__imp_Sleep, reinterpret_cast<void*>(system_sleep));
+  swap_import(&__imp_WriteFile, system_write_file);
+  swap_import(&__imp_Sleep, system_sleep);
   system_write_file = nullptr;
   system_sleep = nullptr;
   scripted_handle = nullptr;
@@ -187,15 +191,13 @@ SystemMemoryWatch::SystemMemoryWatch() {
   virtual_frees = 0;
   last_allocated = nullptr;
   last_released = nullptr;
-  system_virtual_alloc = reinterpret_cast<VirtualAllocFunction>(
-      swap_import(&__imp_VirtualAlloc, reinterpret_cast<void*>(&watched_virtual_alloc)));
-  system_virtual_free = reinterpret_cast<VirtualFreeFunction>(
-      swap_import(&__imp_VirtualFree, reinterpret_cast<void*>(&watched_virtual_free)));
+  system_virtual_alloc = swap_import(&__imp_VirtualAlloc, &watched_virtual_alloc);
+  system_virtual_free = swap_import(&__imp_VirtualFree, &watched_virtual_free);
 }
 
 SystemMemoryWatch::~SystemMemoryWatch() {
-  swap_import(&__imp_VirtualAlloc, reinterpret_cast<void*>(system_virtual_alloc));
-  swap_import(&__imp_VirtualFree, reinterpret_cast<void*>(system_virtual_free));
+  swap_import(&__imp_VirtualAlloc, system_virtual_alloc);
+  swap_import(&__imp_VirtualFree, system_virtual_free);
   system_virtual_alloc = nullptr;
   system_virtual_free = nullptr;
   fail_next_virtual_alloc = false;
