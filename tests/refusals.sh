@@ -6,9 +6,10 @@
 #   file PATH                 PATH itself: a program of another kind
 #   padded OBJCOPY PROGRAM KIB  PROGRAM with KIB KiB more of loaded data, as
 #                             a program that has grown would have
-#   padded_with OBJCOPY PROGRAM FLOOR KIB
-#                             the same, and FLOOR padded alike beside it, at
-#                             the path @BAD@.floor: both grown by one flag
+#   padded_pair OBJCOPY PROGRAM KIB  PROGRAM with twice KIB KiB more of
+#                             loaded data, and at @BAD@.floor with KIB more:
+#                             a program and a floor grown alike, as by a flag
+#                             of the toolchain
 #   symbols_only OBJCOPY PROGRAM  PROGRAM with no debugging sections but its
 #                             symbol table, which only strip removes
 #   for_arm PROGRAM           the ELF program PROGRAM marked as one for
@@ -51,11 +52,11 @@ case $maker in
     bad=$work/$(basename "${arguments[1]}")
     pad "${arguments[1]}" "$bad" "${arguments[2]}"
     ;;
-  padded_with)
+  padded_pair)
     objcopy=${arguments[0]}
     bad=$work/$(basename "${arguments[1]}")
-    pad "${arguments[1]}" "$bad" "${arguments[3]}"
-    pad "${arguments[2]}" "$bad.floor" "${arguments[3]}"
+    pad "${arguments[1]}" "$bad" $((2 * arguments[2]))
+    pad "${arguments[1]}" "$bad.floor" "${arguments[2]}"
     ;;
   symbols_only)
     bad=$work/$(basename "${arguments[1]}")

@@ -30,7 +30,7 @@ class LineMemory {
   LineMemory& operator=(const LineMemory&) = delete;
 
   // The memory, or nullptr if the system had none to give.
-  char* get() const noexcept { return memory_; }
+  [[nodiscard]] char* get() const noexcept { return memory_; }
 
  private:
   std::size_t size_;
