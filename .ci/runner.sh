@@ -68,13 +68,17 @@ failed_test_output() {
 # log alone) and in $step_dir/STEP.log, and keeps its seconds and outcome.
 run_step() {
   local step=$1 shown=${2:-} began=$SECONDS status
+  current_step=$step
   set +e
   (
     set -Eeuo pipefail
-    current_step=$step
     trap 'command_failed "$BASH_COMMAND" $?' ERR
     "step_$step"
-  ) 2>&1 | if [[ $shown == --beside ]]; then cat >"$step_dir/$step.log"; else tee "$step_dir/$step.log"; fi
+  ) 2>&1 | if [[ $shown == --beside ]]; then
+    cat >"$step_dir/$step.log"
+  else
+    tee "$step_dir/$step.log"
+  fi
   status=${PIPESTATUS[0]}
   set -e
   echo $((SECONDS - began)) >"$step_dir/$step.seconds"
@@ -96,7 +100,7 @@ outcome_of() {
 # --beside STEP first, that step (one of them) starts before the rest and
 # runs beside them. Prints the summary, and fails if any step failed.
 run_steps() {
-  local beside='' step needed outcome began=$SECONDS
+  local beside='' step needed why began=$SECONDS
   if [[ ${1:-} == --beside ]]; then
     beside=$2
     shift 2
@@ -112,21 +116,19 @@ run_steps() {
   for step in "$@"; do
     [[ $step != "$beside" ]] || continue
     for needed in ${needs[$step]:-}; do
-      outcome=$(outcome_of "$needed")
-      if [[ $outcome != passed ]]; then
+      why=$(outcome_of "$needed")
+      if [[ $why != passed ]]; then
+        why="needs $needed, which ${why/#not run/was not run}"
         echo "not run" >"$step_dir/$step.outcome"
-        echo "needs $needed, which ${outcome/#not run/was not run}" >"$step_dir/$step.failure"
+        echo "$why" >"$step_dir/$step.failure"
         echo 0 >"$step_dir/$step.seconds"
-        printf '\n=== %s: not run; it needs %s, which %s\n' "$step" "$needed" \
-          "${outcome/#not run/was not run}"
+        printf '\n=== %s: not run; it %s\n' "$step" "$why"
         continue 2
       fi
     done
     printf '\n=== %s (at %d s)\n' "$step" $((SECONDS - began))
-    current_step=$step
     run_step "$step"
   done
-  current_step="the end"
   if [[ -n $beside ]]; then
     wait "$beside_pid" || true
     beside_pid=

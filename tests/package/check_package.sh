@@ -286,9 +286,10 @@ zip() {
 # rebuilder, finds no difference). Each check is handed what it must
 # refuse: check_buildinfo.py a record that names a runtime of the tools,
 # leaves out a package that can change a byte, names one at no exact
-# version or out of order, or has a field or a sum wrong; CHECK_SCRIPT a record with
-# the version of the first, a middle or the last package changed, another
-# build architecture, none at all, an empty one and one that names nothing.
+# version or out of order, or has a field or a sum wrong; CHECK_SCRIPT a
+# record with the version of the first, a middle or the last package
+# changed, another build architecture, none at all, an empty one and one
+# that names nothing.
 record() {
   need cmake sed grep head tail /usr/bin/python3
   local directory=$1 check=$2
@@ -319,21 +320,20 @@ record() {
     fi
   done
 
-  # Each edit of the record, and what check_buildinfo.py must say of it.
+  # Records with a field, a sum or the order changed, each in a file of its
+  # own, and what check_buildinfo.py must say of each.
   local edits=(
-    "s/^Architecture: .*/Architecture: amd64/|its Architecture is amd64, not amd64 arm64"
-    "s/^Version: .*/Version: 0.0.0/|its Version is 0.0.0, not"
-    "s/^Source: .*/Source: other/|its Source is other, not"
-    "s/^Binary: .*/Binary: other/|its Binary is other, not"
-    "s/^ \(cmake\) (= / \1 (>= /|Installed-Build-Depends names cmake with no one exact version"
+    "architecture|s/^Architecture: .*/Architecture: amd64/|its Architecture is amd64, not amd64 arm64"
+    "version|s/^Version: .*/Version: 0.0.0/|its Version is 0.0.0, not"
+    "source|s/^Source: .*/Source: other/|its Source is other, not"
+    "binary|s/^Binary: .*/Binary: other/|its Binary is other, not"
+    "inexact|s/^ \(cmake\) (= / \1 (>= /|Installed-Build-Depends names cmake with no one exact version"
   )
-  local edit
+  local edit name script altered=()
   for edit in "${edits[@]}"; do
-    sed "${edit%%|*}" "$record" >"$work/changed.buildinfo"
-    if output=$("${buildinfo[@]}" "$work/changed.buildinfo" "$directory" "${lists[@]}" 2>&1) ||
-      [[ $output != *"${edit#*|}"* ]]; then
-      fail "a record edited by ${edit%%|*} is not refused, saying \"${edit#*|}\": $output"
-    fi
+    IFS='|' read -r name script reason <<<"$edit"
+    sed "$script" "$record" >"$work/$name.buildinfo"
+    altered+=("$name|$reason")
   done
   # A sum with one digit changed, and the packages named in another order.
   awk '/^Checksums-Sha256:$/ { print; getline; digit = substr($1, 1, 1)
@@ -344,11 +344,12 @@ record() {
     { print }
     END { for (i = count; i > 0; i--) print names[i] (i > 1 ? "," : "") }' \
     "$record" >"$work/unsorted.buildinfo"
-  for change in "sum:has not the sum of the file beside the record" \
-    "unsorted:Installed-Build-Depends is not sorted by name"; do
-    if output=$("${buildinfo[@]}" "$work/${change%%:*}.buildinfo" "$directory" "${lists[@]}" 2>&1) ||
-      [[ $output != *"${change#*:}"* ]]; then
-      fail "the ${change%%:*} record is not refused, saying \"${change#*:}\": $output"
+  altered+=("sum|has not the sum of the file beside the record"
+    "unsorted|Installed-Build-Depends is not sorted by name")
+  for change in "${altered[@]}"; do
+    if output=$("${buildinfo[@]}" "$work/${change%%|*}.buildinfo" "$directory" "${lists[@]}" 2>&1) ||
+      [[ $output != *"${change#*|}"* ]]; then
+      fail "the ${change%%|*} record is not refused, saying \"${change#*|}\": $output"
     fi
   done
 

@@ -2,9 +2,10 @@
 // tests are linked with --wrap=write, --wrap=poll and --wrap=pthread_sigmask
 // (GNU ld and lld), so each call to these, in the tests and in the stream
 // alike, comes here first and goes on to the system unless a fault is armed
-// for it. (So do mmap and munmap, for tests/system_memory.hpp.) Each fault is an object: armed
-// while it lives, and disarmed when it goes, used or not, so that it cannot reach the calls of
-// another test. One of each kind can be armed at a time.
+// for it. (So do mmap and munmap, for tests/system_memory.hpp.) Each fault
+// is an object: armed while it lives, and disarmed when it goes, used or
+// not, so that it cannot reach the calls of another test. One of each kind
+// can be armed at a time.
 
 #ifndef TESTS_POSIX_SYSTEM_CALL_FAULTS_HPP
 #define TESTS_POSIX_SYSTEM_CALL_FAULTS_HPP
