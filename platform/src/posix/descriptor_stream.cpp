@@ -50,7 +50,10 @@ class WriteSignalsBlocked {
   }
 
   // Takes back the signal that a write failing with `error` raised, if any.
-  // It is taken only once known to be pending, so this never waits.
+  // `sigwait` waits until the signal is there to take, so it is called only
+  // once the signal is known to be pending: a write can fail with EPIPE or
+  // EFBIG and raise nothing (a file system's largest offset gives EFBIG with
+  // no SIGXFSZ).
   void discard_raised(int error) const noexcept {
     const int signal = signal_raised_by(error);
     sigset_t pending;
@@ -61,12 +64,8 @@ class WriteSignalsBlocked {
     sigset_t raised;
     sigemptyset(&raised);
     sigaddset(&raised, signal);
-    // A wait of no time: the signal is there to take. (It takes fewer
-    // instructions than sigwait, whose library code also brings in the stack
-    // protector's start-up.)
-    const timespec no_wait{};
-    while (sigtimedwait(&raised, nullptr, &no_wait) == -1 && errno == EINTR) {
-    }
+    int taken = 0;
+    sigwait(&raised, &taken);
   }
 
  private:
