@@ -265,6 +265,7 @@ step_debian13() {
   local mirror readme_run tests
   # apt's own placeholder, which apt-get expands.
   # shellcheck disable=SC2016
+  echo "Making the root with debootstrap (at $SECONDS s)"
   mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' |
     grep -v -- '-security' | head -n 1 || true)
   at_end+=(unmount_root)
@@ -278,12 +279,14 @@ step_debian13() {
   mount --rbind /dev "$debian13_root/dev" && mount --make-rslave "$debian13_root/dev"
   mount --rbind /sys "$debian13_root/sys" && mount --make-rslave "$debian13_root/sys"
   git clone -q . "$debian13_root/srv/fifteen"
+  echo "The README's first command in the root (at $SECONDS s)"
   readme_run=$(grep -m 1 '^apt-get update && apt-get install -y .*--preset run$' README.md) ||
     fail "the README gives no command that builds and runs the program"
   chroot "$debian13_root" bash -c "cd /srv/fifteen && $readme_run" 2>&1 | tee "$log" ||
     fail "the README's first command ended with status ${PIPESTATUS[0]}"
   [[ $'\n'$(<"$log")$'\n' == *$'\n15\n15\n'* ]] ||
     fail "the README's first command did not print 15 and 15"
+  echo "The steps in the root (at $SECONDS s)"
   if ! chroot "$debian13_root" env CI=true bash /srv/fifteen/.ci/run "${debian13_steps[@]}" 2>&1 |
     tee "$log"; then
     tests=$(failed_tests "$log")
