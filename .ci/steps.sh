@@ -263,9 +263,9 @@ debian13_root=$scratch/debian13
 step_debian13() {
   ((EUID == 0)) || skip "only root can make a Debian 13 root (debootstrap) and enter it (chroot)"
   local mirror readme_run tests
+  echo "Making the root with debootstrap (at $SECONDS s)"
   # apt's own placeholder, which apt-get expands.
   # shellcheck disable=SC2016
-  echo "Making the root with debootstrap (at $SECONDS s)"
   mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' |
     grep -v -- '-security' | head -n 1 || true)
   at_end+=(unmount_root)
