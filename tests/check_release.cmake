@@ -107,4 +107,12 @@ foreach(change IN ITEMS app/main.cpp platform/src/text_form.cpp cmake/packaging.
     message(FATAL_ERROR "A tree with ${change} changed is ${changed}, as the tree before it")
   endif()
 endforeach()
+
+# The tree named relative to the folder the script runs in is the same tree.
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE=. -P ${RELEASE} WORKING_DIRECTORY ${WORK}/base
+  OUTPUT_VARIABLE output ERROR_VARIABLE output)
+string(REGEX MATCH "FIFTEEN_PACKAGE_VERSION=[^\n]+" relative "${output}")
+if(NOT relative STREQUAL base)
+  message(FATAL_ERROR "The tree named as . gives ${relative}, not ${base}: ${output}")
+endif()
 file(REMOVE_RECURSE ${WORK})

@@ -19,7 +19,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/dates.cmake)
 set(source ${CMAKE_SOURCE_DIR})
 if(CMAKE_SCRIPT_MODE_FILE)
-  set(source ${SOURCE})
+  # A relative SOURCE is of the folder the script runs in.
+  get_filename_component(source "${SOURCE}" ABSOLUTE)
 endif()
 
 # Each release is a heading "## [VERSION] - YYYY-MM-DD", newest first; a
