@@ -290,6 +290,7 @@ step_debian13() {
   if ! chroot "$debian13_root" env CI=true bash /srv/fifteen/.ci/run "${debian13_steps[@]}" 2>&1 |
     tee "$log"; then
     tests=$(failed_tests "$log")
+    [[ -n $tests ]] || fail "in the root, $(grep -m 1 '^FAILED: ' "$log" || echo ".ci/run failed")"
     fail "in the root, these steps failed: ${tests//$'\n'/, }"
   fi
 }

@@ -76,7 +76,7 @@ for wrong in test "tests libcxx" "" "tests]"; do
   if output=$(bash "$run" --list tests "$wrong" 2>&1); then
     fail "the step name [$wrong] was taken: $output"
   fi
-  [[ $output == *"there is no step \"$wrong\"; the steps: ${all% }" ]] ||
+  [[ $output == *"there is no step \"$wrong\"; the steps: $(xargs -n 1 <<<"$all" | LC_ALL=C sort | xargs)" ]] ||
     fail "the step name [$wrong] was refused without naming the steps: $output"
 done
 
