@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "allocation_count.hpp"
@@ -69,7 +70,8 @@ TEST(Println, FormsTheWholeLineInOneWrite) {
       {{-3, 0.25, 1e6}, "-3 0.25 1e+06\n"},
       {{std::numeric_limits<std::int64_t>::min(), -0.0, 1e-5}, "-9223372036854775808 -0 1e-05\n"},
       // Twenty-one values of the longest form, the fewest that do not fit in
-      // the room kept on the stack, and more: formed on the heap.
+      // the room kept on the stack, and more: formed in memory of their own,
+      // from the system.
       {{longest, longest, longest, longest, longest, longest, longest,
         longest, longest, longest, longest, longest, longest, longest,
         longest, longest, longest, longest, longest, longest, longest},
@@ -138,8 +140,27 @@ TEST(Println, LongerLineTakesMemoryOnceAndGivesItBack) {
   EXPECT_EQ(out.length, 21 * (longest_text.size() + 1));
   EXPECT_EQ(allocations_so_far() - before, 0) << "the line's memory came from the heap";
   EXPECT_EQ(system.taken(), 1);
+  EXPECT_GE(system.last_taken_size(), out.length) << "the line was formed in less than its size";
   EXPECT_EQ(system.returned(), 1);
   EXPECT_TRUE(system.returned_the_last_taken()) << "what was given back is not what was taken";
+}
+
+// println with `count` copies of `value`, as one list.
+template <std::size_t... copy>
+WriteResult println_copies(OutputStream& out, Value value, std::index_sequence<copy...>) {
+  return println(out, {(static_cast<void>(copy), value)...});
+}
+
+TEST(Println, FormsALineLongerThanAPage) {
+  // Two hundred values of the longest form: 5,000 bytes, more than the
+  // system's least (a page) gives room for.
+  RecordingStream out;
+  const SystemMemoryWatch system;
+  println_copies(out, longest, std::make_index_sequence<200>{});
+  ASSERT_EQ(out.writes.size(), 1U);
+  EXPECT_EQ(out.writes[0], line_of(longest_text, 200));
+  EXPECT_EQ(system.taken(), 1);
+  EXPECT_GE(system.last_taken_size(), out.writes[0].size());
 }
 
 TEST(Println, LineWithoutMemoryWritesNothing) {

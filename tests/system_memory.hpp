@@ -8,6 +8,8 @@
 #ifndef TESTS_SYSTEM_MEMORY_HPP
 #define TESTS_SYSTEM_MEMORY_HPP
 
+#include <cstddef>
+
 // One can watch at a time.
 class SystemMemoryWatch {
  public:
@@ -19,6 +21,8 @@ class SystemMemoryWatch {
   // How many times memory has been taken, and given back, since it began.
   int taken() const;
   int returned() const;
+  // The size of the last memory taken, in bytes, as it was asked for.
+  std::size_t last_taken_size() const;
   // Whether the last memory given back was the last taken, whole.
   bool returned_the_last_taken() const;
 

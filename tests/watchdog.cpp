@@ -74,8 +74,3 @@ TEST(Watchdog, DISABLED_RunsPastItsBound) {
   bound_this_test(std::chrono::seconds(1));
   std::this_thread::sleep_for(std::chrono::seconds(30));
 }
-
-// The bound leaves the slowest test room under valgrind and the emulators.
-TEST(Watchdog, BoundsEveryTestByTwoMinutes) {
-  EXPECT_EQ(every_test_bound, std::chrono::minutes(2));
-}

@@ -77,6 +77,7 @@ SystemMemoryWatch::SystemMemoryWatch() {
   mmaps = 0;
   munmaps = 0;
   last_mapped = nullptr;
+  last_mapped_size = 0;
   last_unmapped = nullptr;
 }
 
@@ -88,6 +89,8 @@ SystemMemoryWatch::~SystemMemoryWatch() {
 int SystemMemoryWatch::taken() const { return mmaps; }
 
 int SystemMemoryWatch::returned() const { return munmaps; }
+
+std::size_t SystemMemoryWatch::last_taken_size() const { return last_mapped_size; }
 
 bool SystemMemoryWatch::returned_the_last_taken() const {
   return last_unmapped != nullptr && last_unmapped == last_mapped &&

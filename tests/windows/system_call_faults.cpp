@@ -93,6 +93,7 @@ std::atomic<bool> fail_next_virtual_alloc = false;
 std::atomic<int> virtual_allocs = 0;
 std::atomic<int> virtual_frees = 0;
 std::atomic<void*> last_allocated = nullptr;
+std::atomic<std::size_t> last_allocated_size = 0;
 std::atomic<void*> last_released = nullptr;
 
 LPVOID WINAPI watched_virtual_alloc(LPVOID address, SIZE_T size, DWORD type, DWORD protection) {
@@ -103,6 +104,7 @@ LPVOID WINAPI watched_virtual_alloc(LPVOID address, SIZE_T size, DWORD type, DWO
   }
   LPVOID allocated = system_virtual_alloc(address, size, type, protection);
   last_allocated = allocated;
+  last_allocated_size = size;
   return allocated;
 }
 
@@ -190,6 +192,7 @@ SystemMemoryWatch::SystemMemoryWatch() {
   virtual_allocs = 0;
   virtual_frees = 0;
   last_allocated = nullptr;
+  last_allocated_size = 0;
   last_released = nullptr;
   system_virtual_alloc = swap_import(&__imp_VirtualAlloc, &watched_virtual_alloc);
   system_virtual_free = swap_import(&__imp_VirtualFree, &watched_virtual_free);
@@ -206,6 +209,8 @@ SystemMemoryWatch::~SystemMemoryWatch() {
 int SystemMemoryWatch::taken() const { return virtual_allocs; }
 
 int SystemMemoryWatch::returned() const { return virtual_frees; }
+
+std::size_t SystemMemoryWatch::last_taken_size() const { return last_allocated_size; }
 
 bool SystemMemoryWatch::returned_the_last_taken() const {
   return last_released != nullptr && last_released == last_allocated;
