@@ -12,6 +12,7 @@
 #   check_package.sh altered_tarball PACKAGE SOURCE [EMULATOR]
 #   check_package.sh stripped PROGRAM
 #   check_package.sh later_release BUILD PACKAGES_SCRIPT NAME VERSION
+#   check_package.sh altered_zip PACKAGE PROGRAM SOURCE WINE WINESERVER
 #
 # SOURCE is the source tree the package was built from. In the environment:
 # RELEASE_VERSION, RELEASE_DATE and RELEASE_EPOCH, the newest release's
@@ -286,7 +287,7 @@ zip() {
 # rebuilder, finds no difference). Each check is handed what it must
 # refuse: check_buildinfo.py a record that names a runtime of the tools,
 # leaves out a package that can change a byte, names one at no exact
-# version or out of order, or has a field or a sum wrong; CHECK_SCRIPT a
+# version or out of order, or has a field, a sum or a size wrong; CHECK_SCRIPT a
 # record with the version of the first, a middle or the last package
 # changed, another build architecture, none at all, an empty one and one
 # that names nothing.
@@ -344,7 +345,10 @@ record() {
     { print }
     END { for (i = count; i > 0; i--) print names[i] (i > 1 ? "," : "") }' \
     "$record" >"$work/unsorted.buildinfo"
+  awk '/^Checksums-Md5:$/ { print; getline; $2 = $2 + 1; $0 = " " $0 } { print }' \
+    "$record" >"$work/size.buildinfo"
   altered+=("sum|has not the sum of the file beside the record"
+    "size|has not the size of the file beside the record"
     "unsorted|Installed-Build-Depends is not sorted by name")
   for change in "${altered[@]}"; do
     if output=$("${buildinfo[@]}" "$work/${change%%|*}.buildinfo" "$directory" "${lists[@]}" 2>&1) ||
@@ -381,6 +385,9 @@ record() {
 #   member_time       its ar members dated a day after the release
 #   built_using_more  Built-Using with one source package more
 #   built_using_less  Built-Using with one fewer
+#   info_tag          a description that lintian tags at its info level
+#                     (using-first-person-in-description)
+#   pedantic_tag      one it tags at its pedantic level (odd-mark-in-description)
 altered_deb() {
   local what=$1
   package=$2
@@ -397,6 +404,12 @@ altered_deb() {
       reason="Built-Using does not name exactly the source packages"
       local edit='s/^\(Built-Using: \)[^,]*, /\1/'
       [[ $what == built_using_less ]] || edit='s/^Built-Using: .*/&, zlib (= 1:1.2.13.dfsg-1)/'
+      sed -i "$edit" "$work/tree/DEBIAN/control"
+      ;;
+    info_tag | pedantic_tag)
+      reason="lintian finds fault with"
+      local edit='s/^\( always ends with exit status 0\)\./\1, as I wrote it./'
+      [[ $what == info_tag ]] || edit='s/^\( always ends with exit status 0\)\. /\1 ,/'
       sed -i "$edit" "$work/tree/DEBIAN/control"
       ;;
     *) fail "no alteration $what" ;;
@@ -430,6 +443,28 @@ altered_tarball() {
   fi
 }
 
+# The zip check, handed the zip PACKAGE made again with PROGRAM (the
+# build's own, before stripping) in place of its program, must fail, saying
+# that program is not stripped.
+altered_zip() {
+  package=$1
+  local program=$2 rest=("${@:3}") output top
+  need unzip zip touch
+  package_exists "$package"
+  top=$(basename "$package" .zip)
+  mkdir "$work/tree"
+  unzip -q "$package" -d "$work/tree"
+  cp "$program" "$work/tree/$top/fifteen.exe"
+  # Dated as packages.cmake dates the zip's entries: zip keeps local times.
+  # (The command, not this script's check of the same name.)
+  (cd "$work/tree" && export TZ=UTC0 && find . -exec touch -h -d "@$RELEASE_EPOCH" {} + &&
+    command zip -q -X -D -9 -r "$work/$top.zip" "$top")
+  if output=$(bash "$0" zip "$work/$top.zip" "${rest[@]}" 2>&1) ||
+    [[ $output != *"fifteen.exe is not stripped"* ]]; then
+    fail "the zip check does not refuse a zip whose program is not stripped: $output"
+  fi
+}
+
 # A release dated after the day its packages are made gives packages dated
 # at the release throughout, as a build after that day would: the packages
 # of the tree BUILD made again by PACKAGES_SCRIPT in a scratch folder, for a
@@ -441,9 +476,13 @@ later_release() {
   env -u SOURCE_DATE_EPOCH cmake -DDIRECTORY="$work/packages" -DBUILD="$build" -DNAME="$name" \
     -DVERSION="$version" -DEPOCH="$RELEASE_EPOCH" -DSTAGE="$work/staged" -P "$script" \
     >"$work/log" 2>&1 || fail "the packages could not be made: $(tail -n 20 "$work/log")"
+  local dated=0
   for package in "$work"/packages/*; do
-    [[ $package == *.buildinfo || $package == */SHA256SUMS ]] || dated_throughout "$package"
+    [[ $package == *.buildinfo || $package == */SHA256SUMS ]] && continue
+    dated_throughout "$package"
+    dated=$((dated + 1))
   done
+  ((dated == 5)) || fail "the later release gave $dated packages, not the five"
 }
 
 "$check_name" "$@"
