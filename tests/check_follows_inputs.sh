@@ -9,7 +9,11 @@
 # release gives that release's version, and its manual page that version
 # and date.
 #
-#   check_follows_inputs.sh SOURCE WORK
+# With SCRIPT, a file of sed commands, the copy's release.cmake is edited by
+# them first: so the check is handed a tree that does not follow an input,
+# which it must refuse.
+#
+#   check_follows_inputs.sh SOURCE WORK [SCRIPT]
 set -euo pipefail
 
 check_name=follows_inputs
@@ -22,6 +26,7 @@ mkdir -p "$work/source"
 copy=$work/source tree=$work/tree
 (cd "$source" && cp -r app platform cmake doc CMakeLists.txt CMakePresets.json README.md LICENSE \
   THIRD-PARTY-NOTICES "$copy")
+[[ -z ${3:-} ]] || sed -i -f "$3" "$copy/cmake/modules/release.cmake"
 cat >"$copy/CHANGELOG.md" <<'CHANGES'
 # Changelog
 
