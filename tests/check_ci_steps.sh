@@ -125,8 +125,12 @@ for row in "${outcome_table[@]}"; do
   else
     ((status != 0)) || fail "the run passed$case: $output"
   fi
-  grep -A 1 '<testcase name="formatting"' "$tree/build/ci/junit.xml" | grep -q 'the step formatting ran' ||
-    fail "the JUnit report does not show formatting run$case: $output"
+  python3 - "$tree/build/ci/junit.xml" <<'JUNIT' || fail "the JUnit report does not show formatting run$case"
+import sys
+import xml.etree.ElementTree as tree
+cases = {case.get("name"): case for case in tree.parse(sys.argv[1]).getroot().iter("testcase")}
+sys.exit("the step formatting ran" not in (cases["formatting"].findtext("system-out") or ""))
+JUNIT
   if [[ -n $failing ]]; then
     if ! grep -E -q "^[[:space:]]+[0-9]+ - $failing \(Failed\)$" <<<"$output" ||
       [[ $output != *"FAILED, step $failing: it was made to fail"* ]]; then
