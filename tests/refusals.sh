@@ -15,6 +15,7 @@
 #   for_arm PROGRAM           the ELF program PROGRAM marked as one for
 #                             32-bit Arm (its e_machine, 2 bytes at 18)
 #   map_with MAP LINE         the link map MAP with LINE more
+#   edited FILE SCRIPT        FILE edited by the sed script SCRIPT
 #   written TEXT              a file that holds TEXT
 #
 #   refusals.sh REASON MAKER ARGUMENT... -- CHECK...
@@ -73,6 +74,12 @@ case $maker in
     bad=$work/$(basename "${arguments[0]}")
     cp "${arguments[0]}" "$bad"
     printf '%s\n' "${arguments[1]}" >>"$bad"
+    ;;
+  edited)
+    need sed
+    bad=$work/$(basename "${arguments[0]}")
+    sed "${arguments[1]}" "${arguments[0]}" >"$bad"
+    cmp -s "$bad" "${arguments[0]}" && fail "${arguments[1]} changes nothing in ${arguments[0]}"
     ;;
   written)
     bad=$work/written
