@@ -3,7 +3,7 @@
 # of the tree's toolchain-packages.cmake, which Built-Using reads too). A
 # package is named on a "Debian packages:" line; the GCC or LLVM version in
 # a name (libgcc-12-dev, libc++-19-dev) and the architecture
-# (musl-dev:arm64) are no matter.
+# (PACKAGE:arm64) are no matter.
 #   cmake -DPACKAGES=<toolchain-packages.cmake> -DNOTICES=<THIRD-PARTY-NOTICES>
 #         -P check_components.cmake
 include(${PACKAGES})

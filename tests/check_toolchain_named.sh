@@ -8,10 +8,7 @@
 # program's objects were compiled from (ninja -t deps) and what the link
 # took (the link map). Files of the source and build trees are the
 # project's own. The tools' own runtimes, which make no byte of a program
-# (the C and C++ runtimes, and the libraries for what these builds do not
-# ask of the tools: compressed sections, line editing, terminals, XML and
-# Unicode, clang's constraint solver and interpreter, ld's package notes),
-# are passed over.
+# (the list `runtimes`, patterns the toolchain file names), are passed over.
 #
 #   check_toolchain_named.sh LISTS SOURCE TREE MAP COMPILER [PROGRAM...] -- TOOL...
 set -euo pipefail
@@ -19,6 +16,8 @@ set -euo pipefail
 check_name=toolchain_named
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
+# shellcheck source=debian_files.sh
+source "$(dirname "$0")/debian_files.sh"
 need dpkg-query ldd ninja realpath
 lists=$1 source=$(realpath "$2") tree=$(realpath "$3") map=$4 compiler=$5
 shift 5
@@ -29,7 +28,8 @@ while (($# > 0)) && [[ $1 != -- ]]; do
 done
 shift
 tools=("$@")
-runtimes='^(libc6|libstdc\+\+6|libgcc-s1|zlib1g|libzstd1|liblzma5|libbsd0|libmd0|libedit2|libtinfo6|libxml2(-[0-9]+)?|libicu[0-9]+|libz3-[0-9]+|libffi[0-9]+|libjansson4)(:[a-z0-9]+)?$'
+runtimes=$(listed_packages "$lists" runtimes | paste -s -d '|')
+[[ -n $runtimes ]] || fail "$lists names no runtime of the tools"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,40 +52,24 @@ done
 ninja -C "$tree" -t deps | awk '/^[^ ].*: #deps/ { ours = ($1 ~ /(app|platform)\/CMakeFiles\//) }
   ours && /^    \// { print $1 }' >>"$work/files"
 [[ -s $work/files ]] || fail "found no file"
-grep -E '^(/[^ ()]+\.a\(|LOAD /.+\.o$)' "$map" | sed -E 's/^LOAD //; s/\(.*$//' >>"$work/files" ||
-  fail "$map shows no file the link took"
+link_map_files "$map" >"$work/linked"
+[[ -s $work/linked ]] || fail "$map shows no file the link took"
+cat "$work/linked" >>"$work/files"
 
-# Each file's package, by the path dpkg installed it at: on a merged /usr the
-# real path (/usr/lib/...) or the one before the merge (/lib/...). One
-# dpkg-query for all of them.
-declare -A candidates=()
-while read -r file; do
-  real=$(realpath "$file")
-  [[ $real != "$source"/* && $real != "$tree"/* ]] || continue
-  candidates[$file]="$real $file ${real#/usr}"
-done < <(LC_ALL=C sort -u "$work/files")
-((${#candidates[@]} > 0)) || fail "found no file of another project"
-# shellcheck disable=SC2048,SC2086  # each entry is a list of paths
-dpkg-query -S ${candidates[*]} 2>/dev/null | grep -v '^diversion by ' >"$work/found" || true
-declare -A owner_of=()
-while IFS= read -r line; do
-  owner_of[${line#*: }]=${line%%: /*}
-done <"$work/found"
-: >"$work/owners"
-for file in "${!candidates[@]}"; do
-  owner=
-  for path in ${candidates[$file]}; do
-    owner=${owner_of[$path]:-$owner}
-  done
-  [[ -n $owner ]] || fail "$file is of no Debian package"
-  echo "${owner//, /$'\n'}" >>"$work/owners"
-done
-owners=$(sed 's/:[a-z0-9]*$//' "$work/owners" | LC_ALL=C sort -u)
+# Each file's package, but the project's own files.
+mapfile -t files < <(LC_ALL=C sort -u "$work/files")
+mapfile -t real < <(realpath -m -- "${files[@]}")
+while IFS=$'\t' read -r file owners; do
+  [[ -n $owners ]] || fail "$file is of no Debian package"
+  echo "${owners//, /$'\n'}"
+done < <(for i in "${!files[@]}"; do
+  [[ ${real[i]} == "$source"/* || ${real[i]} == "$tree"/* ]] || echo "${files[i]}"
+done | packages_of_files) >"$work/owners"
+owners=$(LC_ALL=C sort -u "$work/owners")
 [[ -n $owners ]] || fail "found no package"
-named=$(sed -n 's/^set(toolchain \(.*\))$/\1/p' "$lists" | tr ';' '\n' | sed 's/:[a-z0-9]*$//' |
-  LC_ALL=C sort -u)
+named=$(listed_packages "$lists" toolchain | LC_ALL=C sort -u)
 [[ -n $named ]] || fail "$lists names no toolchain"
-unnamed=$(LC_ALL=C comm -23 <(echo "$owners") <(echo "$named") | grep -Ev "$runtimes" || true)
+unnamed=$(LC_ALL=C comm -23 <(echo "$owners") <(echo "$named") | grep -Ev "^($runtimes)$" || true)
 [[ -z $unnamed ]] ||
   fail "$lists does not name these packages, whose files make the program: ${unnamed//$'\n'/, }"
 echo "made by files of: ${owners//$'\n'/ }"

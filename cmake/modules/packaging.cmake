@@ -24,16 +24,23 @@ always ends with exit status 0. Under the MIT licence.")
 
 # The Debian packages the toolchain file names (a musl or MinGW-w64 tree's),
 # with Dragonbox, whose code every program contains, written for the
-# package step and the checks of the program, which include it: `contained`
-# whose code the program contains, `toolchain` all that can change a byte
-# of it.
+# package step and the checks of the program and of the packages, which
+# include it or read it: `contained` whose code the program contains,
+# `toolchain` all that can change a byte of it, `runtimes` (patterns) what
+# only runs the tools; and `packaging`, what makes the packages from the
+# programs and can change their bytes: CMake, which installs them, GNU tar,
+# gzip and zip, and dpkg-deb with the zlib it compresses with.
 set(FIFTEEN_PACKAGE_LISTS ${CMAKE_BINARY_DIR}/toolchain-packages.cmake)
 if(DEFINED FIFTEEN_TOOLCHAIN_PACKAGES)
   list(APPEND FIFTEEN_CONTAINED_PACKAGES libdragonbox-dev)
   list(APPEND FIFTEEN_TOOLCHAIN_PACKAGES libdragonbox-dev)
-  file(CONFIGURE OUTPUT ${FIFTEEN_PACKAGE_LISTS} CONTENT
-    "set(contained @FIFTEEN_CONTAINED_PACKAGES@)\nset(toolchain @FIFTEEN_TOOLCHAIN_PACKAGES@)\n"
-    @ONLY)
+  set(FIFTEEN_PACKAGING_PACKAGES cmake tar gzip zip dpkg zlib1g)
+  file(CONFIGURE OUTPUT ${FIFTEEN_PACKAGE_LISTS} CONTENT "\
+set(contained @FIFTEEN_CONTAINED_PACKAGES@)
+set(toolchain @FIFTEEN_TOOLCHAIN_PACKAGES@)
+set(runtimes @FIFTEEN_TOOL_RUNTIMES@)
+set(packaging @FIFTEEN_PACKAGING_PACKAGES@)
+" @ONLY)
 endif()
 
 if(NOT FIFTEEN_PACKAGES)

@@ -18,14 +18,12 @@
 #
 # The record's Installed-Build-Depends names, at the versions installed as
 # the packages are made (each tree was built from clean just before), each
-# Debian package that can change a byte of them, and nothing else: the
-# packages each program tree's toolchain file names (toolchain-packages.cmake
-# of the tree, written by packaging.cmake), and what makes the packages from
-# the programs: CMake, which installs them, GNU tar, gzip and zip, and
-# dpkg-deb with the zlib it compresses with. Not the C and C++ runtimes the
-# tools run on (libc6, libstdc++6), which decide nothing of their output,
-# unlike Debian's own records, which name every package installed. Check
-# a machine against it with
+# Debian package that can change a byte of them, and nothing else: the lists
+# `toolchain` of each program tree and `packaging` (toolchain-packages.cmake
+# of the tree, written by packaging.cmake). Not the runtimes the tools run
+# on, which decide nothing of their output; Debian's own records list the
+# essential packages and the build dependencies with all they depend on
+# (deb-buildinfo(5)). Check a machine against it with
 #   cmake -DRECORD=<record> -P cmake/tools/check_record.cmake
 #
 #   cmake -DDIRECTORY=<folder> -DBUILD=<build> -DNAME=<project> -DVERSION=<version>
@@ -44,7 +42,7 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE build_architec
 
 # Each line of `dpkg-query -W -f FORMAT` for PACKAGES, sorted, each once;
 # fails unless each is installed. A package is named with its architecture
-# where that is not the machine's (musl-dev:arm64).
+# where that is not the machine's (PACKAGE:arm64).
 function(query packages format out)
   execute_process(COMMAND dpkg-query -W -f "\${db:Status-Abbrev}${format}\n" ${packages}
     OUTPUT_VARIABLE lines COMMAND_ERROR_IS_FATAL ANY)
@@ -162,8 +160,7 @@ foreach(tree IN ITEMS . arm64 windows)
   include(${BUILD}/${tree}/toolchain-packages.cmake)
   list(APPEND toolchains ${toolchain})
 endforeach()
-query("${toolchains};cmake;tar;gzip;zip;dpkg;zlib1g" "\${binary:Package} (= \${Version})"
-  depends)
+query("${toolchains};${packaging}" "\${binary:Package} (= \${Version})" depends)
 list(TRANSFORM depends REPLACE ":${build_architecture} " " ")
 list(SORT depends)
 list(JOIN depends ",\n " depends)

@@ -14,15 +14,17 @@ set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # The Debian packages of this toolchain, named once, for the packages'
-# record (cmake/package/packages.cmake) and the notices check: those whose
-# code the program contains (MinGW-w64's start-up and headers, GCC's runtime
-# and C++ headers), and all that can change a byte of it: those, binutils,
-# and the libraries GCC computes with (GMP, MPFR and MPC fold constants,
-# isl schedules loops).
+# record (cmake/package/packages.cmake) and the notices and toolchain
+# checks: those whose code the program contains (MinGW-w64's start-up and
+# headers, GCC's runtime and C++ headers); all that can change a byte of it:
+# those, binutils, and the libraries GCC computes with (GMP, MPFR and MPC
+# fold constants, isl schedules loops); and, as patterns, those that only
+# run the tools: the C and C++ runtimes and the compression libraries.
 set(FIFTEEN_CONTAINED_PACKAGES mingw-w64-x86-64-dev mingw-w64-common gcc-mingw-w64-x86-64-posix
   g++-mingw-w64-x86-64-posix)
 set(FIFTEEN_TOOLCHAIN_PACKAGES ${FIFTEEN_CONTAINED_PACKAGES} binutils-mingw-w64-x86-64 libgmp10
   libmpfr6 libmpc3 libisl23)
+set(FIFTEEN_TOOL_RUNTIMES libc6 libstdc[+][+]6 libgcc-s1 zlib1g libzstd1 libjansson4)
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

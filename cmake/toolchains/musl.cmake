@@ -108,11 +108,16 @@ foreach(language IN ITEMS C CXX)
 -o <TARGET> <LINK_LIBRARIES> ${musl_lib}/libc.a ${libgcc} ${musl_lib}/crtn.o")
 endforeach()
 # The Debian packages of this toolchain, named once, for the packages'
-# record and Built-Using (cmake/package/packages.cmake) and for the link and
-# notices checks: those whose code the program contains (musl, libc++'s
-# headers), and all that can change a byte of it: those, the compiler with
-# the libraries it generates code with, binutils, and libgcc, which each
-# link names. Their version numbers are those of the folders found above.
+# record and Built-Using (cmake/package/packages.cmake) and for the link,
+# notices and toolchain checks: those whose code the program contains
+# (musl, libc++'s headers); all that can change a byte of it: those, the
+# compiler with the libraries it generates code with, binutils, and libgcc,
+# which each link names; and, as patterns, those that only run the tools
+# and make no byte: the C and C++ runtimes, and the libraries for what these
+# builds do not ask of the tools (compressed sections, line editing,
+# terminals, XML and Unicode, clang's constraint solver and interpreter,
+# ld's package notes). The version numbers are those of the folders found
+# above.
 string(REGEX MATCH "/llvm-([0-9]+)/" llvm "${libcxx_flags}")
 set(llvm ${CMAKE_MATCH_1})
 string(REGEX MATCH "/([0-9]+)/libgcc\\.a$" gcc "${libgcc}")
@@ -120,3 +125,5 @@ set(gcc ${CMAKE_MATCH_1})
 set(FIFTEEN_CONTAINED_PACKAGES ${FIFTEEN_MUSL_PACKAGE} libc++-${llvm}-dev)
 set(FIFTEEN_TOOLCHAIN_PACKAGES ${FIFTEEN_CONTAINED_PACKAGES} clang-${llvm} libclang-cpp${llvm}
   libllvm${llvm} ${FIFTEEN_BINUTILS_PACKAGES} libgcc-${gcc}-dev${FIFTEEN_CROSS_SUFFIX})
+set(FIFTEEN_TOOL_RUNTIMES libc6 libstdc[+][+]6 libgcc-s1 zlib1g libzstd1 liblzma5 libbsd0 libmd0
+  libedit2 libtinfo6 libxml2 libxml2-[0-9]+ libicu[0-9]+ libz3-[0-9]+ libffi[0-9]+ libjansson4)

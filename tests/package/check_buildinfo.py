@@ -4,7 +4,8 @@
     check_buildinfo.py RECORD PACKAGES TOOLCHAIN_LISTS...
 
 RECORD is the .buildinfo of the packages in the folder PACKAGES; each
-TOOLCHAIN_LISTS file is a program tree's toolchain-packages.cmake. Fails,
+TOOLCHAIN_LISTS file is a program tree's toolchain-packages.cmake, whose lists
+are the record's rules. Fails,
 saying why, unless the record parses as deb-buildinfo(5) with python3-debian,
 has every field the format requires and none it does not define (but X-
 fields); names the packages' source, binary package, version and the .debs'
@@ -12,8 +13,9 @@ architectures as the .debs' names give them (NAME_VERSION_ARCHITECTURE.deb);
 lists in each checksum field exactly the
 five packages there with their sizes and sums; and names in
 Installed-Build-Depends, sorted by name, each package of the trees'
-toolchains and of what makes the packages, each at one exact version, and
-no runtime that only serves the tools. Prints the packages it names,
+toolchains and of what makes the packages (the lists toolchain and
+packaging), each at one exact version, and no runtime that only serves the
+tools (the patterns of runtimes). Prints the packages it names,
 "PACKAGE VERSION" a line.
 """
 import hashlib
@@ -28,29 +30,16 @@ REQUIRED = ["Format", "Source", "Binary", "Architecture", "Version", "Checksums-
             "Installed-Build-Depends"]
 OPTIONAL = ["Binary-Only-Changes", "Build-Date", "Build-Kernel-Version", "Build-Path",
             "Build-Tainted-By", "Environment"]
-# What makes the packages from the programs, besides each tree's toolchain.
-PACKAGING = ["cmake", "tar", "gzip", "zip", "dpkg", "zlib1g"]
-# What can change a byte of a program, by role, whatever its version: each
-# target's binutils, libgcc and C library, the compilers and LLVM's code
-# generation, MinGW-w64, Dragonbox.
-ROLES = [r"binutils-x86-64-linux-gnu", r"binutils-aarch64-linux-gnu", r"binutils-mingw-w64-x86-64",
-         r"libgcc-[0-9]+-dev", r"libgcc-[0-9]+-dev-arm64-cross", r"musl-dev", r"musl-dev:arm64",
-         r"clang-[0-9]+", r"libllvm[0-9]+", r"libc\+\+-[0-9]+-dev", r"gcc-mingw-w64-x86-64-posix",
-         r"g\+\+-mingw-w64-x86-64-posix", r"mingw-w64-x86-64-dev", r"libdragonbox-dev"]
-# The C and C++ runtimes the tools run on, which decide nothing of their output.
-TOOL_RUNTIMES = re.compile(r"^(libc6|libc6-dev|libstdc\+\+6|libstdc\+\+-[0-9]+-dev|libgcc-s1)"
-                           r"(-arm64-cross)?(:arm64)?$")
-
-
 def fail(message):
     sys.exit(f"FAIL (record): {message}")
 
 
-def toolchain(path):
+def list_of(path, name):
+    """The list NAME of a toolchain-packages.cmake: its packages, or patterns."""
     with open(path, encoding="utf-8") as lists:
-        found = re.search(r"^set\(toolchain ([^)]*)\)$", lists.read(), re.MULTILINE)
+        found = re.search(rf"^set\({name} ([^)]*)\)$", lists.read(), re.MULTILINE)
     if not found:
-        fail(f"{path} names no toolchain")
+        fail(f"{path} names no {name}")
     return found.group(1).split(";")
 
 
@@ -101,14 +90,15 @@ def main():
         named[name] = relation["version"][1]
     if not named:
         fail(f"{record} names no package")
-    runtimes = sorted(name for name in named if TOOL_RUNTIMES.match(name))
-    if runtimes:
-        fail(f"{record} names runtimes that only serve the tools: {runtimes}")
-    wanted = set(PACKAGING)
+    wanted, runtimes = set(), []
     for path in lists:
-        wanted.update(toolchain(path))
-    absent = sorted(wanted - named.keys()) + [
-        role for role in ROLES if not any(re.fullmatch(role, name) for name in named)]
+        wanted.update(list_of(path, "toolchain") + list_of(path, "packaging"))
+        runtimes += list_of(path, "runtimes")
+    served = sorted(name for name in named if name not in wanted and any(
+        re.fullmatch(runtime, name.split(":")[0]) for runtime in runtimes))
+    if served:
+        fail(f"{record} names runtimes that only serve the tools: {served}")
+    absent = sorted(wanted - named.keys())
     if absent:
         fail(f"{record} does not name {absent}")
     if list(named) != sorted(named):

@@ -5,16 +5,17 @@
 #
 #   check_package.sh checksums DIRECTORY
 #   check_package.sh tarball PACKAGE SOURCE [EMULATOR]
-#   check_package.sh deb PACKAGE SOURCE ARCHITECTURE [EMULATOR]
+#   check_package.sh deb PACKAGE SOURCE ARCHITECTURE LISTS [EMULATOR]
 #   check_package.sh zip PACKAGE SOURCE WINE WINESERVER
 #   check_package.sh record DIRECTORY CHECK_SCRIPT TOOLCHAIN_LISTS...
-#   check_package.sh altered_deb WHAT PACKAGE SOURCE ARCHITECTURE [EMULATOR]
+#   check_package.sh altered_deb WHAT PACKAGE SOURCE ARCHITECTURE LISTS [EMULATOR]
 #   check_package.sh altered_tarball PACKAGE SOURCE [EMULATOR]
 #   check_package.sh stripped PROGRAM
 #   check_package.sh later_release BUILD PACKAGES_SCRIPT NAME VERSION
 #   check_package.sh altered_zip PACKAGE PROGRAM SOURCE WINE WINESERVER
 #
-# SOURCE is the source tree the package was built from. In the environment:
+# SOURCE is the source tree the package was built from, LISTS the
+# toolchain-packages.cmake of its program's tree. In the environment:
 # RELEASE_VERSION, RELEASE_DATE and RELEASE_EPOCH, the newest release's
 # version, its date (YYYY-MM-DD) and its midnight UTC in seconds, which
 # every time stamp in a package must be; and MANUAL_PAGE, the manual page
@@ -192,9 +193,9 @@ tarball() {
 # package's version, and passing lintian.
 deb() {
   package=$1 source=$2
-  local architecture=$3
-  local emulator=("${@:4}")
-  need dpkg-deb gzip awk lintian
+  local architecture=$3 lists=$4
+  local emulator=("${@:5}")
+  need dpkg-deb dpkg-query gzip awk lintian
   package_exists "$package"
   dpkg-deb -c "$package" | awk '{ print $1, $2, $NF }' >"$work/listing"
   holds_exactly "$work/listing" deb
@@ -229,13 +230,18 @@ deb() {
     fail "$package: its copyright file does not hold the licence"
   licences_given "$documents/copyright"
   # Built-Using names exactly the source packages whose code the static
-  # program contains, each with its version: Dragonbox, libc++'s headers
-  # (LLVM's) and musl.
-  local built_using
+  # program contains, as its tree's list `contained` names them, each with
+  # its installed version, in order.
+  local built_using contained
   built_using=$(dpkg-deb -f "$package" Built-Using)
-  [[ $built_using =~ ^dragonbox\ \(=\ [^\)]+\),\ llvm-toolchain-[0-9]+\ \(=\ [^\)]+\),\ musl\ \(=\ [^\)]+\)$ ]] ||
+  # dpkg-query's own placeholders.
+  # shellcheck disable=SC2016
+  contained=$(sed -n 's/^set(contained \(.*\))$/\1/p' "$lists" | tr ';' '\n' |
+    xargs -r dpkg-query -W -f '${source:Package} (= ${source:Version})\n' | LC_ALL=C sort -u |
+    paste -s -d ',' | sed 's/,/, /g')
+  [[ -n $contained && $built_using == "$contained" ]] ||
     fail "$package: Built-Using does not name exactly the source packages its program" \
-      "contains: $built_using"
+      "contains: $built_using, not $contained"
   gzip -dc "$work/root/usr/share/man/man1/fifteen.1.gz" >"$work/fifteen.1"
   manual_page_as_built "$work/fifteen.1"
   # The changelog begins with the package's version: a release's, or that of
@@ -305,7 +311,7 @@ record() {
     fail "the check finds this machine differs from the record it just wrote: $output"
 
   for change in "add libc6 (= 2.36-9)" "add libstdc++6:arm64 (= 12.2.0-14)" \
-    "add libstdc++-12-dev (= 12.2.0-14)" "drop gzip" "drop libgcc-[0-9]*-dev" \
+    "add libzstd1 (= 1.5.4+dfsg2-5)" "drop gzip" "drop libgcc-[0-9]*-dev" \
     "drop binutils-x86-64-linux-gnu" "drop musl-dev:arm64"; do
     package=${change#* }
     if [[ $change == add* ]]; then
