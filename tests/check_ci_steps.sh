@@ -109,6 +109,7 @@ STEPS
 # OUTCOME (passes or fails), FAILING, SKIPPED, CI, then the steps asked for.
 outcome_table=(
   "passes||||formatting tests"
+  "passes|||true|formatting tests"
   "fails|tests|||formatting memcheck"
   "passes||debian13||formatting debian13"
   "fails||debian13|true|formatting debian13"
@@ -129,7 +130,9 @@ for row in "${outcome_table[@]}"; do
 import sys
 import xml.etree.ElementTree as tree
 cases = {case.get("name"): case for case in tree.parse(sys.argv[1]).getroot().iter("testcase")}
-sys.exit("the step formatting ran" not in (cases["formatting"].findtext("system-out") or ""))
+formatting = cases["formatting"]
+sys.exit(formatting.get("status") != "run" or formatting.find("skipped") is not None or
+         "the step formatting ran" not in (formatting.findtext("system-out") or ""))
 JUNIT
   if [[ -n $failing ]]; then
     if ! grep -E -q "^[[:space:]]+[0-9]+ - $failing \(Failed\)$" <<<"$output" ||
