@@ -4,7 +4,8 @@
 # changelog date that GNU `date -u +%s` and `date -u -R` give, and refuses
 # what is not a date: the day after the last of a 30-day month, of February
 # and of a February in a year divisible by 100 but not 400, day 0, month 0
-# and month 13, a two-digit year.
+# and month 13, a two-digit year; and puts back the caller's
+# SOURCE_DATE_EPOCH, or its absence.
 #   cmake -DDATES=<dates.cmake> -P check_dates.cmake
 include(${DATES})
 set(table
@@ -42,5 +43,21 @@ foreach(wrong 2026-02-30 2100-02-29 2026-04-31 2026-06-31 2026-09-31 2026-11-31 
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
   if(status EQUAL 0)
     message(FATAL_ERROR "${wrong} was taken for a date")
+  endif()
+endforeach()
+# The caller's SOURCE_DATE_EPOCH is as it was: set, and not set.
+foreach(caller 1797379200 none)
+  set(ENV{SOURCE_DATE_EPOCH} ${caller})
+  if(caller STREQUAL "none")
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
+  fifteen_epoch_seconds(2027-02-03 seconds)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(after "$ENV{SOURCE_DATE_EPOCH}")
+  else()
+    set(after none)
+  endif()
+  if(NOT after STREQUAL caller)
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH was ${caller}, and is ${after}")
   endif()
 endforeach()

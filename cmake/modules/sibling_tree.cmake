@@ -3,10 +3,11 @@
 #                      [BYPRODUCTS <file>...])
 # Configures this source again in DIR from the configure preset PRESET, as
 # `cmake --preset` configures it (with OPTIONS after), and builds TARGETS
-# there at every build of this tree (`cmake --build`, with BUILD_OPTIONS): for what this tree's toolchain does not
-# build, such as a cross-built program for a package, or unit tests that
-# need another C library than the program's. BYPRODUCTS are the files that
-# this tree's own rules take from there.
+# there at every build of this tree (`cmake --build`, with BUILD_OPTIONS):
+# for what this tree's toolchain does not build, such as a cross-built
+# program for a package, or unit tests that need another C library than the
+# program's. BYPRODUCTS are the files that this tree's own rules take from
+# there.
 function(fifteen_sibling_tree name)
   cmake_parse_arguments(PARSE_ARGV 1 tree "" "PRESET;DIR" "TARGETS;OPTIONS;BUILD_OPTIONS;BYPRODUCTS")
   include(ExternalProject)
@@ -16,8 +17,5 @@ function(fifteen_sibling_tree name)
     CONFIGURE_COMMAND ${CMAKE_COMMAND} --preset ${tree_PRESET} -S <SOURCE_DIR> -B <BINARY_DIR>
       ${tree_OPTIONS}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${tree_TARGETS} ${tree_BUILD_OPTIONS}
-    BUILD_BYPRODUCTS ${tree_BYPRODUCTS}
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-  )
+    BUILD_BYPRODUCTS ${tree_BYPRODUCTS} INSTALL_COMMAND "" BUILD_ALWAYS ON)
 endfunction()

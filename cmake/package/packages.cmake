@@ -1,20 +1,17 @@
-# Makes the packages, once their programs and documents are built (the
-# target `packages`, packaging.cmake), in DIRECTORY:
-#   - each tarball and the zip, by GNU tar and gzip -n, and by zip, from a
-#     folder of the package's name;
-#   - each .deb, by dpkg-deb from a staged tree;
-#   - the record of what built the packages, <name>_<version>.buildinfo,
-#     in the format of deb-buildinfo(5);
-#   - SHA256SUMS for the packages and the record, as `sha256sum -c` reads it.
-# Each package is staged by `cmake --install` of its components: the
-# program, stripped, from the tree of its system, and the documents in the
-# form of its kind (doc/CMakeLists.txt). In every package each file and
-# folder is dated at the release (or SOURCE_DATE_EPOCH) and owned by root,
-# whoever builds it, with the mode rwxr-xr-x for folders and programs and
-# rw-r--r-- for the rest, whatever the builder's umask, and an archive lists
-# its entries by name. A package of this project left there by an earlier
-# build (another version's) is removed, so that the folder holds what
-# SHA256SUMS lists.
+# Makes the packages that packaging.cmake lists in DIRECTORY, once their
+# programs and documents are built (the target `packages`): each tarball by
+# GNU tar and gzip -n and the zip by zip, from a folder of the package's
+# name; each .deb by dpkg-deb, from a staged tree; the record in the format
+# of deb-buildinfo(5); and SHA256SUMS, as `sha256sum -c` reads it. Each
+# package is staged by `cmake --install` of its components: the program,
+# stripped, from the tree of its system, and the documents in the form of
+# its kind (doc/CMakeLists.txt). In every package each file and folder is
+# dated at the release (or SOURCE_DATE_EPOCH) and owned by root, whoever
+# builds it, with the mode rwxr-xr-x for folders and programs and rw-r--r--
+# for the rest, whatever the builder's umask, and an archive lists its
+# entries by name. A package of this project left there by an earlier build
+# (another version's) is removed, so that the folder holds what SHA256SUMS
+# lists.
 #
 # The record's Installed-Build-Depends names, at the versions installed as
 # the packages are made (each tree was built from clean just before), each

@@ -2,11 +2,9 @@
 # (x86_64-linux-musl.cmake, aarch64-linux-musl.cmake): clang compiles the
 # program against musl's headers and libc++'s, and links it statically with
 # musl's C library and start-up files and GCC's runtime, libgcc, and nothing
-# else. Each file is named on the link line, so no library of the machine's
-# own C library (glibc, which the tools and the tests use) can come in. All
-# of it is Debian's: clang, libc++-dev (the headers alone; its library is
-# built against glibc), musl-dev, and for aarch64 musl-dev:arm64 and the
-# cross toolchain's binutils and libgcc.
+# else (libc++'s library is built against glibc). Each file is named on the
+# link line, so no library of the machine's own C library (glibc, which the
+# tools and the tests use) can come in.
 #
 # Where each is, on Debian 12 (clang 14, libc++ 14, musl 1.2.3) and 13
 # (clang 19, libc++ 19, musl 1.2.5) alike: musl's headers in
@@ -107,17 +105,14 @@ foreach(language IN ITEMS C CXX)
 <CMAKE_${language}_LINK_FLAGS> <LINK_FLAGS> ${musl_lib}/crt1.o ${musl_lib}/crti.o <OBJECTS> \
 -o <TARGET> <LINK_LIBRARIES> ${musl_lib}/libc.a ${libgcc} ${musl_lib}/crtn.o")
 endforeach()
-# The Debian packages of this toolchain, named once, for the packages'
-# record and Built-Using (cmake/package/packages.cmake) and for the link,
-# notices and toolchain checks: those whose code the program contains
-# (musl, libc++'s headers); all that can change a byte of it: those, the
-# compiler with the libraries it generates code with, binutils, and libgcc,
-# which each link names; and, as patterns, those that only run the tools
-# and make no byte: the C and C++ runtimes, and the libraries for what these
-# builds do not ask of the tools (compressed sections, line editing,
-# terminals, XML and Unicode, clang's constraint solver and interpreter,
-# ld's package notes). The version numbers are those of the folders found
-# above.
+# The Debian packages of this toolchain, named once, for the record,
+# Built-Using and the checks: those whose code the program contains (musl,
+# libc++'s headers); all that can change a byte of it: those, the compiler
+# with the libraries it generates code with, binutils, and libgcc; and, as
+# patterns, those that only run the tools: the C and C++ runtimes, and the
+# libraries for what these builds do not ask of them (compression, line
+# editing, terminals, XML and Unicode, clang's solver and interpreter, ld's
+# package notes). Their versions are those of the folders found above.
 string(REGEX MATCH "/llvm-([0-9]+)/" llvm "${libcxx_flags}")
 set(llvm ${CMAKE_MATCH_1})
 string(REGEX MATCH "/([0-9]+)/libgcc\\.a$" gcc "${libgcc}")
