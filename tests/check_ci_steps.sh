@@ -106,7 +106,7 @@ elif [[ " $SKIPPING " == *" $1 "* ]]; then
   exit 77
 fi
 STEPS
-# OUTCOME (passes or fails), FAILING, SKIPPED, CI, then the steps asked for.
+# OUTCOME (passes or fails), FAILING, SKIPPING, CI, then the steps asked for.
 outcome_table=(
   "passes||||formatting tests"
   "passes|||true|formatting tests"
@@ -143,7 +143,7 @@ JUNIT
       fail "memcheck, which needs the tests' tree, was not left out$case: $output"
   fi
   if [[ -n $skipping && -z $ci ]]; then
-    [[ $output == *"Skipped $skipping: it cannot run here"* ]] ||
+    [[ $output == *"$skipping could not run on this machine: it cannot run here"* ]] ||
       fail "the run does not say why $skipping was skipped$case: $output"
   fi
 done
