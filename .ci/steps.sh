@@ -273,8 +273,9 @@ step_debian13() {
     >"$scratch/debootstrap.log" 2>&1 || { tail -n 30 "$scratch/debootstrap.log"; fail "debootstrap"; }
   cp /etc/resolv.conf "$debian13_root/etc/resolv.conf"
   # The root is thrown away at the end, so dpkg need not sync each file it
-  # unpacks to disk.
+  # unpacks to disk, nor man-db index the manual pages at every install.
   echo force-unsafe-io >"$debian13_root/etc/dpkg/dpkg.cfg.d/unsafe-io"
+  echo 'man-db man-db/auto-update boolean false' | chroot "$debian13_root" debconf-set-selections
   mount -t proc proc "$debian13_root/proc"
   mount --rbind /dev "$debian13_root/dev" && mount --make-rslave "$debian13_root/dev"
   mount --rbind /sys "$debian13_root/sys" && mount --make-rslave "$debian13_root/sys"
