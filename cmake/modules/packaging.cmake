@@ -12,10 +12,9 @@
 # FIFTEEN_PACKAGES also cross-builds those programs, in <build>/windows and
 # <build>/arm64. Every build of such a tree builds all three programs from
 # clean (the package build preset cleans first), so what is packaged was
-# built by the machine as it is, which the record then names; and configuring
-# follows each change to the release (release.cmake). The install rules
-# (app/, doc/CMakeLists.txt) say what goes where, and
-# cmake/package/packages.cmake makes each package from them.
+# built by the machine as it is, which the record then names. The install
+# rules (app/, doc/) say what goes where; cmake/package/packages.cmake
+# makes each package from them.
 
 set(FIFTEEN_PACKAGE_CONTACT "The fifteen developers <developers@fifteen.invalid>")
 set(FIFTEEN_PACKAGE_DESCRIPTION "A console program that writes the number fifteen twice:

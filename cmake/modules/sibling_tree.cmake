@@ -1,13 +1,11 @@
 # fifteen_sibling_tree(NAME PRESET <preset> DIR <folder> TARGETS <target>...
 #                      [OPTIONS <cmake argument>...] [BUILD_OPTIONS <argument>...]
 #                      [BYPRODUCTS <file>...])
-# Configures this source again in DIR from the configure preset PRESET, as
-# `cmake --preset` configures it (with OPTIONS after), and builds TARGETS
-# there at every build of this tree (`cmake --build`, with BUILD_OPTIONS):
-# for what this tree's toolchain does not build, such as a cross-built
-# program for a package, or unit tests that need another C library than the
-# program's. BYPRODUCTS are the files that this tree's own rules take from
-# there.
+# Configures this source again in DIR from the configure preset PRESET
+# (with OPTIONS after), and builds TARGETS there at every build of this tree
+# (with BUILD_OPTIONS): what this tree's toolchain does not build, such as a
+# cross-built program for a package, or unit tests that need another C
+# library. BYPRODUCTS are the files this tree's own rules take from there.
 function(fifteen_sibling_tree name)
   cmake_parse_arguments(PARSE_ARGV 1 tree "" "PRESET;DIR" "TARGETS;OPTIONS;BUILD_OPTIONS;BYPRODUCTS")
   include(ExternalProject)

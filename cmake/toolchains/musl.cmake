@@ -21,9 +21,8 @@
 #   FIFTEEN_MUSL_PACKAGE  the Debian package of that musl, for the messages
 #   FIFTEEN_BINUTILS_PREFIX  where the target's GNU binutils are, up to their
 #                         names: /usr/bin/, /usr/bin/aarch64-linux-gnu-
-#   FIFTEEN_BINUTILS_PACKAGES  the Debian packages of those, and of the
-#                         libraries of their own they are linked with (but
-#                         the SFrame library, below)
+#   FIFTEEN_BINUTILS_PACKAGES  the Debian packages of those and of their own
+#                         libraries (but the SFrame library, below)
 #   FIFTEEN_CROSS_SUFFIX  how the Debian name of the target's GCC libraries
 #                         ends: empty, or -arm64-cross
 set(CMAKE_C_COMPILER clang)
