@@ -9,6 +9,11 @@ set -Eeuo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 step=$1
+# Beside the step the run yields to (.ci/run says which), this one and all
+# it starts run at a lower priority.
+if [[ -n ${FIFTEEN_CI_YIELD_TO:-} && $step != "$FIFTEEN_CI_YIELD_TO" ]]; then
+  renice -n 10 -p $$ >/dev/null
+fi
 
 # A folder of the step's own, gone when it ends.
 scratch=$(mktemp -d)
