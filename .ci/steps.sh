@@ -236,6 +236,11 @@ step_source-archive() {
 step_reprotest() {
   unshare --user --map-root-user --uts true 2>/dev/null ||
     skip "reprotest varies the host name in a user namespace (unshare -r --uts), which this machine refuses"
+  # disorderfs is a FUSE file system: a user mounts one through /dev/fuse,
+  # or else the setuid fusermount3.
+  ((EUID == 0)) || [[ -r /dev/fuse && -w /dev/fuse ]] || [[ -u $(command -v fusermount3 || echo none) ]] ||
+    skip "reprotest orders each folder's entries with disorderfs, a FUSE file system, which" \
+      "this user cannot mount (/dev/fuse, fusermount3)"
   git clone -q . "$scratch/reprotest"
   local built='build/packages/* build/package/app/fifteen build/package/windows/app/fifteen.exe'
   built+=' build/package/arm64/app/fifteen'
