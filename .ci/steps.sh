@@ -31,9 +31,9 @@ fail() {
   exit 1
 }
 
-# Ends the step as one this machine cannot run, saying why; .ci/run names
-# the skipped steps and their reasons at the end, and with CI=true a skipped
-# step fails.
+# Ends the step as one this machine cannot run, saying why; .ci/run, which
+# empties build/ci/skipped before the steps start, names the skipped steps
+# and their reasons at the end, and with CI=true a skipped step fails.
 skip() {
   echo "SKIPPED, step $step: $*"
   mkdir -p build/ci/skipped
@@ -53,14 +53,13 @@ finish() {
     note_failure "ended with status $status"
     echo "FAILED, step $step: $(<"$failure")" >&2
   fi
-  remove_scratch
+  [[ -n $scratch_kept ]] || rm -rf "$scratch"
   exit "$status"
 }
+# Set when something is still mounted in the step's folder, which then stays.
 scratch_kept=
-remove_scratch() { [[ -n $scratch_kept ]] || rm -rf "$scratch"; }
 trap finish EXIT
 trap 'note_failure "\"$BASH_COMMAND\" ended with status $?"' ERR
-rm -f "build/ci/skipped/$step"
 
 # The tracked files that match the patterns. A gate over no files would
 # pass on nothing, so none is a failure.
