@@ -35,8 +35,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Wine keeps its own prefix in the build tree and prints none of its own
 # diagnostics, so that what a test sees on standard error is the program's.
 # WINE_ENV is that environment, for whatever else starts Wine's tools.
-set(WINE /usr/lib/wine/wine64)
-set(WINESERVER /usr/lib/wine/wineserver)
+include(${CMAKE_CURRENT_LIST_DIR}/emulators.cmake)
+set(WINE ${FIFTEEN_WINE})
+set(WINESERVER ${FIFTEEN_WINESERVER})
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(WINE_ENV /usr/bin/env WINEPREFIX=${WINE_PREFIX} WINEDEBUG=-all)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_ENV} ${WINE})
