@@ -7,20 +7,21 @@
 #     under the same name (the C library's start-up walks the environment
 #     and the arguments, so their size moves both counts alike: the
 #     difference stays, the ratio does not);
-#   - file size: at most MAX_SIZE_RATIO times the floor's, both stripped, as
-#     the packages ship them;
+#   - file size: at most MAX_PERCENT of the floor's, both stripped, as the
+#     packages ship them (the release tree's size budget);
 #   - and more of both than the floor, which does less than the program.
 # Counts, not timings: the same programs give the same answer on a loaded
 # machine.
 #
-#   startup_budget.sh PROGRAM FLOOR
+#   startup_budget.sh PROGRAM FLOOR MAX_PERCENT
 set -euo pipefail
 export LC_ALL=C  # awk's decimal point, and strip's words
 
 readonly MAX_EXTRA=600
-readonly MAX_SIZE_RATIO=1.4
 program=$1
 floor=$2
+MAX_SIZE_RATIO=$(awk -v percent="$3" 'BEGIN { printf "%.2f", percent / 100 }')
+readonly MAX_SIZE_RATIO
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
