@@ -240,6 +240,15 @@ void add_neighbourhood(std::vector<double>& values, double value, int ulps) {
   }
 }
 
+// Under AddressSanitizer each value costs many times what it does alone:
+// there a tenth as many random values keeps the test well inside its bound
+// on a busy machine, and the other builds still try the million.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t random_values = 100000;
+#else
+constexpr std::size_t random_values = 1000000;
+#endif
+
 TEST(DoubleText, SameAsTheStandardLibrarysShortestForm) {
   std::vector<double> values;
   // Every power of ten and of two a double comes near, where the digits and
@@ -265,7 +274,7 @@ TEST(DoubleText, SameAsTheStandardLibrarysShortestForm) {
   // And random bit patterns, which cover the rest evenly.
   std::mt19937_64 random(20261216);
   const std::size_t special = values.size();
-  while (values.size() < special + 1000000) {
+  while (values.size() < special + random_values) {
     values.push_back(std::bit_cast<double>(random()));
   }
 
