@@ -1,9 +1,9 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2154  # $check_name is the sourcing script's
-# What the shell checks share, sourced by tests/e2e/run_case.sh and
-# tests/package/check_package.sh: each runs one named check, $check_name,
-# and ends with exit status 0 when it passes, 1 when it fails and 77
-# (which CTest reports as skipped) when a tool it needs is not installed.
+# What the shell checks share: a check that sources this runs one named
+# check, $check_name, and ends with exit status 0 when it passes, 1 when it
+# fails (fail) and 77, which CTest reports as skipped, when a tool it needs
+# is not installed (need); and it reads tools' output in the C locale.
 
 # What the checks read of a tool's output is read in the C locale, whatever
 # the user's: tar, dpkg-deb, readelf and the rest translate their words.
