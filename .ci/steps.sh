@@ -121,13 +121,13 @@ step_reprotest() {
 
 # The benchmarks, each run briefly, and the table of whole processes from a
 # few runs of each: their figures are no pass or fail, but a benchmark that
-# crashes or a peer that is missing or prints otherwise is. The report goes
-# to build/ci/bench.md, which .ci/run shows. Then the start-up budget.
+# crashes or a peer that is missing or prints otherwise is. The table and
+# the benchmarks' lines are the step's report, which .ci/run shows. Then the
+# start-up budget.
 step_bench() {
   BENCH_RUNS=20 BENCHMARK_MIN_TIME=0.01 cmake --workflow --preset bench | tee "$scratch/bench.log"
-  mkdir -p build/ci
-  sed -n '/^[0-9]\{4\}-[0-9][0-9]-[0-9][0-9], /,$p' "$scratch/bench.log" >build/ci/bench.md
-  [[ -s build/ci/bench.md ]] || fail "the bench workflow printed no report"
+  sed -n '/^[0-9]\{4\}-[0-9][0-9]-[0-9][0-9], /,$p' "$scratch/bench.log" >"$FIFTEEN_CI_REPORT"
+  [[ -s $FIFTEEN_CI_REPORT ]] || fail "the bench workflow printed no report"
   ctest --preset bench
 }
 
@@ -169,7 +169,7 @@ in_root() {
   namespaced --mount-proc="$root/proc" bash -c \
     'mount --rbind /dev "$0/dev" && mount --rbind /sys "$0/sys" && exec chroot "$0" "$@"' "$root" \
     env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
-    FIFTEEN_E2E_REQUIRE_TOOLS=1 CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-}" \
+    FIFTEEN_E2E_REQUIRE_TOOLS="${FIFTEEN_E2E_REQUIRE_TOOLS:-}" CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-}" \
     CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-}" "$@"
 }
 

@@ -129,7 +129,7 @@ stand_in() {
   elif [[ " $WARNING " == *" $step "* ]]; then
     echo "CMake Warning at CMakeLists.txt:1 (message):"
   elif [[ $step == bench ]]; then
-    echo "the report of bench" >build/ci/bench.md
+    echo "the report of bench" >"$FIFTEEN_CI_REPORT"
   fi
 }
 for each in $(declare -F | sed -n 's/^declare -f step_//p'); do
