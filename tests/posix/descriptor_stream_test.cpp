@@ -418,26 +418,13 @@ void seek_to_largest_offset(int fd) {
 
 TEST(DescriptorStream, WritePastTheLargestOffsetFailsAtOnce) {
   // EFBIG with no SIGXFSZ: a stream that waited for the signal would wait
-  // for ever, so after a while the test sends it, to end the wait.
+  // for ever, which the seam turns into a sigwait that fails at once.
   TemporaryFile file;
   seek_to_largest_offset(file.fd());
-  std::atomic<bool> done = false;
-  WriteResult result;
-  std::thread writer([&] {
-    result = DescriptorStream(file.fd()).write("15\n");
-    done = true;
-  });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  const bool waited = !done;
-  if (waited) {
-    pthread_kill(writer.native_handle(), SIGXFSZ);
-  }
-  writer.join();
+  const UnpendingSignalWaits waits;
+  const WriteResult result = DescriptorStream(file.fd()).write("15\n");
 
-  EXPECT_FALSE(waited) << "the write waited for a signal that was never raised";
+  EXPECT_EQ(waits.count(), 0U) << "the write waited for a signal that was never raised";
   EXPECT_EQ(result.bytes_written, 0U);
   EXPECT_EQ(result.error, std::errc::file_too_large);
   EXPECT_FALSE(pending(SIGXFSZ));

@@ -26,6 +26,7 @@ std::atomic<std::size_t> answers_left = 0;
 std::atomic<std::size_t> writes_made = 0;
 std::atomic<int> signal_mask_error = 0;
 std::atomic<int> poll_error = 0;
+std::atomic<std::size_t> unpending_signal_waits = 0;
 
 // What a SystemMemoryWatch sees.
 std::atomic<bool> memory_watched = false;
@@ -107,11 +108,16 @@ PollFault::PollFault(int error) { arm(poll_error, error); }
 
 PollFault::~PollFault() { poll_error = 0; }
 
+UnpendingSignalWaits::UnpendingSignalWaits() : before_(unpending_signal_waits) {}
+
+std::size_t UnpendingSignalWaits::count() const { return unpending_signal_waits - before_; }
+
 extern "C" {
 
 ssize_t __real_write(int descriptor, const void* bytes, size_t size);
 int __real_poll(pollfd* descriptors, nfds_t count, int timeout);
 int __real_pthread_sigmask(int how, const sigset_t* set, sigset_t* old);
+int __real_sigwait(const sigset_t* set, int* signal);
 void* __real_mmap(void* address, size_t size, int protection, int flags, int descriptor,
                   off_t offset);
 int __real_munmap(void* address, size_t size);
@@ -146,6 +152,20 @@ int __wrap_pthread_sigmask(int how, const sigset_t* set, sigset_t* old) {
     return error;
   }
   return __real_pthread_sigmask(how, set, old);
+}
+
+int __wrap_sigwait(const sigset_t* set, int* signal) {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) {
+    std::abort();
+  }
+  for (int number = 1; number < NSIG; ++number) {
+    if (sigismember(set, number) == 1 && sigismember(&pending, number) == 1) {
+      return __real_sigwait(set, signal);
+    }
+  }
+  ++unpending_signal_waits;
+  return EINVAL;
 }
 
 void* __wrap_mmap(void* address, size_t size, int protection, int flags, int descriptor,

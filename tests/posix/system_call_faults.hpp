@@ -1,8 +1,8 @@
 // Failures of the system calls the POSIX stream makes, on demand. The unit
-// tests are linked with --wrap=write, --wrap=poll and --wrap=pthread_sigmask
-// (GNU ld and lld), so each call to these, in the tests and in the stream
-// alike, comes here first and goes on to the system unless a fault is armed
-// for it. (So do mmap and munmap, for tests/system_memory.hpp.) Each fault
+// tests are linked with --wrap=write, --wrap=poll, --wrap=pthread_sigmask and
+// --wrap=sigwait (GNU ld and lld), so each call to these, in the tests and in
+// the stream alike, comes here first and goes on to the system unless a
+// fault is armed for it. (So do mmap and munmap, for tests/system_memory.hpp.) Each fault
 // is an object: armed while it lives, and disarmed when it goes, used or
 // not, so that it cannot reach the calls of another test. One of each kind
 // can be armed at a time.
@@ -56,6 +56,22 @@ class PollFault {
   ~PollFault();
   PollFault(const PollFault&) = delete;
   PollFault& operator=(const PollFault&) = delete;
+};
+
+// A sigwait for signals none of which is pending would wait for ever in a
+// test that raises none: every such call fails at once with EINVAL instead,
+// and is counted. While one lives, it counts them from its start.
+class UnpendingSignalWaits {
+ public:
+  UnpendingSignalWaits();
+  UnpendingSignalWaits(const UnpendingSignalWaits&) = delete;
+  UnpendingSignalWaits& operator=(const UnpendingSignalWaits&) = delete;
+
+  // How many sigwait calls found none of their signals pending.
+  std::size_t count() const;
+
+ private:
+  std::size_t before_;
 };
 
 #endif  // TESTS_POSIX_SYSTEM_CALL_FAULTS_HPP
