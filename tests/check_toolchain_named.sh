@@ -9,6 +9,9 @@
 # took (the link map). Files of the source and build trees are the
 # project's own. The tools' own runtimes, which make no byte of a program
 # (the list `runtimes`, patterns the toolchain file names), are passed over.
+# And the list of what the program contains (`contained`, which Built-Using
+# and the notices are made from) names just the packages of those headers
+# and of what the link took: the files the program is made of.
 #
 #   check_toolchain_named.sh LISTS SOURCE TREE MAP COMPILER [PROGRAM...] -- TOOL...
 set -euo pipefail
@@ -50,23 +53,34 @@ for binary in "${binaries[@]}"; do
 done
 # The headers of the program's own objects, and what the link took.
 ninja -C "$tree" -t deps | awk '/^[^ ].*: #deps/ { ours = ($1 ~ /(app|platform)\/CMakeFiles\//) }
-  ours && /^    \// { print $1 }' >>"$work/files"
-[[ -s $work/files ]] || fail "found no file"
+  ours && /^    \// { print $1 }' >"$work/made"
+[[ -s $work/made ]] || fail "ninja shows no header the program's objects were compiled from"
 link_map_files "$map" >"$work/linked"
 [[ -s $work/linked ]] || fail "$map shows no file the link took"
-cat "$work/linked" >>"$work/files"
+cat "$work/linked" >>"$work/made"
+cat "$work/made" >>"$work/files"
 
-# Each file's package, but the project's own files.
-mapfile -t files < <(LC_ALL=C sort -u "$work/files")
-mapfile -t real < <(realpath -m -- "${files[@]}")
-while IFS=$'\t' read -r file owners; do
-  [[ -n $owners ]] || fail "$file is of no Debian package"
-  echo "${owners//, /$'\n'}"
-done < <(for i in "${!files[@]}"; do
-  [[ ${real[i]} == "$source"/* || ${real[i]} == "$tree"/* ]] || echo "${files[i]}"
-done | packages_of_files) >"$work/owners"
-owners=$(LC_ALL=C sort -u "$work/owners")
+# The packages of the files listed in FILE, one a line, each once; the
+# project's own files are passed over.
+owners_of() {
+  local files real i file owners
+  mapfile -t files < <(LC_ALL=C sort -u "$1")
+  mapfile -t real < <(realpath -m -- "${files[@]}")
+  while IFS=$'\t' read -r file owners; do
+    [[ -n $owners ]] || fail "$file is of no Debian package"
+    echo "${owners//, /$'\n'}"
+  done < <(for i in "${!files[@]}"; do
+    [[ ${real[i]} == "$source"/* || ${real[i]} == "$tree"/* ]] || echo "${files[i]}"
+  done | packages_of_files) >"$work/owners"
+  LC_ALL=C sort -u "$work/owners"
+}
+owners=$(owners_of "$work/files")
 [[ -n $owners ]] || fail "found no package"
+made_of=$(owners_of "$work/made")
+contained=$(listed_packages "$lists" contained | LC_ALL=C sort -u)
+[[ $made_of == "$contained" ]] ||
+  fail "$lists says the program contains [${contained//$'\n'/ }], but its headers and what" \
+    "its link took are of [${made_of//$'\n'/ }]"
 named=$(listed_packages "$lists" toolchain | LC_ALL=C sort -u)
 [[ -n $named ]] || fail "$lists names no toolchain"
 unnamed=$(LC_ALL=C comm -23 <(echo "$owners") <(echo "$named") | grep -Ev "^($runtimes)$" || true)
