@@ -4,6 +4,8 @@
 # expression. The input is made in a scratch folder by MAKER and stands
 # where the check's command says @BAD@:
 #   file PATH                 PATH itself: a program of another kind
+#   copy PATH                 a copy of PATH, as a program installed by hand
+#                             would be: in no Debian package
 #   padded OBJCOPY PROGRAM KIB  PROGRAM with KIB KiB more of loaded data, as
 #                             a program that has grown would have
 #   padded_pair OBJCOPY PROGRAM KIB  PROGRAM with twice KIB KiB more of
@@ -48,6 +50,10 @@ pad() {
 
 case $maker in
   file) bad=${arguments[0]} ;;
+  copy)
+    bad=$work/$(basename "${arguments[0]}")
+    cp -p "${arguments[0]}" "$bad"
+    ;;
   padded)
     objcopy=${arguments[0]}
     bad=$work/$(basename "${arguments[1]}")
