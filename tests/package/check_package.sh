@@ -26,6 +26,8 @@ check_name=$1
 shift
 # shellcheck source=../harness.sh
 source "$(dirname "$0")/../harness.sh"
+# shellcheck source=../debian_files.sh
+source "$(dirname "$0")/../debian_files.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -290,7 +292,10 @@ zip() {
 # package of the toolchains of the program trees (TOOLCHAIN_LISTS) and of
 # what makes the packages, and no runtime of the tools (check_buildinfo.py);
 # this machine has what it names (CHECK_SCRIPT, the check the guide gives a
-# rebuilder, finds no difference). Each check is handed what it must
+# rebuilder, finds no difference); and it names what makes the packages as
+# this machine shows it, not as the lists say: the package of each tool
+# cmake/package/packages.cmake runs and of the zlib that dpkg-deb links,
+# which compresses each .deb (-Zgzip). Each check is handed what it must
 # refuse: check_buildinfo.py a record that names a runtime of the tools,
 # leaves out a package that can change a byte, names one at no exact
 # version or out of order, or has a field, a sum or a size wrong; CHECK_SCRIPT a
@@ -298,7 +303,7 @@ zip() {
 # changed, another build architecture, none at all, an empty one and one
 # that names nothing.
 record() {
-  need cmake sed grep head tail /usr/bin/python3
+  need cmake sed grep head tail ldd awk tar gzip zip dpkg-deb /usr/bin/python3
   local directory=$1 check=$2
   local lists=("${@:3}")
   local -a records=("$directory"/*.buildinfo)
@@ -309,6 +314,19 @@ record() {
   named=$("${buildinfo[@]}" "$record" "$directory" "${lists[@]}") || exit 1
   output=$(cmake -DRECORD="$record" -P "$check" 2>&1) ||
     fail "the check finds this machine differs from the record it just wrote: $output"
+  local tool makers=() file owners
+  for tool in cmake tar gzip zip dpkg-deb; do
+    makers+=("$(type -P "$tool")")
+  done
+  makers+=("$(ldd "$(type -P dpkg-deb)" | awk '$1 ~ /^libz\.so/ { print $3 }')")
+  [[ -n ${makers[-1]} ]] || fail "dpkg-deb links no zlib"
+  while IFS=$'\t' read -r file owners; do
+    [[ -n $owners ]] || fail "$file, which makes the packages, is of no Debian package"
+    for package in ${owners//,/ }; do
+      grep -q "^$package " <<<"$named" ||
+        fail "the record does not name $package, of $file, which makes the packages"
+    done
+  done < <(printf '%s\n' "${makers[@]}" | packages_of_files)
 
   for change in "add libc6 (= 2.36-9)" "add libstdc++6:arm64 (= 12.2.0-14)" \
     "add libzstd1 (= 1.5.4+dfsg2-5)" "drop gzip" "drop libgcc-[0-9]*-dev" \
