@@ -137,16 +137,19 @@ step_bench() {
 # every step then enters in the same way.
 root=$PWD/build/ci/debian13
 
-# Why this machine cannot make or enter the root, if it cannot.
+# Why this machine cannot make or enter the root, if it cannot. (In a
+# chroot, whose / is no mount point, a mount namespace cannot be made
+# private, and none is had.)
 root_refused() {
-  ((EUID != 0)) || return 1
   local user
   user=$(id -un)
-  if ! grep -q "^$user:" /etc/subuid 2>/dev/null || ! grep -q "^$user:" /etc/subgid 2>/dev/null; then
+  if ((EUID != 0)) &&
+    { ! grep -q "^$user:" /etc/subuid 2>/dev/null || ! grep -q "^$user:" /etc/subgid 2>/dev/null; }; then
     echo "a Debian 13 root is made by root, or by a user with subordinate ids (/etc/subuid," \
       "/etc/subgid), and $user has none"
-  elif ! unshare --map-auto --setuid 0 --setgid 0 true 2>/dev/null; then
-    echo "this machine refuses $user a user namespace of its subordinate ids (unshare --map-auto)"
+  elif ! namespaced true 2>/dev/null; then
+    echo "this machine refuses $user mount and process namespaces of its own (unshare --mount" \
+      "--pid$( ((EUID == 0)) || echo " --map-auto"))"
   else
     return 1
   fi
