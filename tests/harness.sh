@@ -21,7 +21,7 @@ readonly skipped=77
 need() {
   local tool
   for tool in "$@"; do
-    if ! command -v "$tool" >/dev/null; then
+    if ! type -P "$tool" >/dev/null; then
       [[ -z ${FIFTEEN_E2E_REQUIRE_TOOLS:-} ]] || fail "needs $tool, which is not installed"
       echo "SKIP ($check_name): needs $tool, which is not installed"
       exit "$skipped"
