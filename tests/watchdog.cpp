@@ -10,13 +10,22 @@
 Watchdog::Watchdog(std::chrono::seconds limit, std::string awaited)
     : awaited_(std::move(awaited)), thread_([this, limit] {
         std::unique_lock lock(mutex_);
-        if (!disarmed_.wait_for(lock, limit, [this] { return done_; })) {
+        watching_ = true;
+        changed_.notify_all();
+        if (!changed_.wait_for(lock, limit, [this] { return done_; })) {
           std::fprintf(stderr, "%s did not happen within %lld s\n", awaited_.c_str(),
                        static_cast<long long>(limit.count()));
           std::fflush(stderr);
           std::abort();
         }
-      }) {}
+      }) {
+  // The thread may take memory as it starts (MinGW-w64's threads make a
+  // mutex or condition variable on its first use), and a test that counts
+  // the heap's allocations must not see that. So the watchdog is made only
+  // once its thread waits, which it begins with the mutex held.
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return watching_; });
+}
 
 Watchdog::~Watchdog() {
   disarm();
@@ -26,7 +35,7 @@ Watchdog::~Watchdog() {
 void Watchdog::disarm() {
   const std::lock_guard lock(mutex_);
   done_ = true;
-  disarmed_.notify_one();
+  changed_.notify_all();
 }
 
 namespace {

@@ -26,7 +26,9 @@ class Watchdog {
 
  private:
   std::mutex mutex_;
-  std::condition_variable disarmed_;
+  // Notified when the thread begins to watch and when it is disarmed.
+  std::condition_variable changed_;
+  bool watching_ = false;
   bool done_ = false;
   std::string awaited_;
   std::thread thread_;
