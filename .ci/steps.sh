@@ -48,10 +48,14 @@ step_run() {
     fail "the run workflow did not print 15 and 15"
 }
 
-# The package workflow checks the packages; the programs it built, before
-# stripping, must also be those of the run, windows and arm64 workflows.
 step_packages() {
   cmake --workflow --preset package
+  cat build/packages/SHA256SUMS
+}
+
+# The programs the package tree built, before stripping, must be those of
+# the run, windows and arm64 workflows.
+step_packaged-programs() {
   # Every program the package tree built: its own (release's), and one in
   # the folder of each cross-built tree, named as that workflow's tree is.
   local program workflow_program compared=0
@@ -64,7 +68,6 @@ step_packages() {
     compared=$((compared + 1))
   done
   ((compared == 3)) || fail "the package tree holds $compared programs, not the three"
-  cat build/packages/SHA256SUMS
 }
 
 # Time stamps come from CHANGELOG.md, not from git, so sources without .git

@@ -44,11 +44,12 @@ export PATH=$work/bin:$PATH
 table=(
   "tests: tests"
   "release-cases: run release-cases"
-  "packages: run windows arm64 packages"
-  "source-archive: run windows arm64 packages source-archive"
-  "reprotest: run windows arm64 packages reprotest"
+  "packages: packages"
+  "packaged-programs: run windows arm64 packages packaged-programs"
+  "source-archive: packages source-archive"
+  "reprotest: packages reprotest"
   "debian13.tests: debian13.tests debian13.root debian13.cleanup"
-  "debian13.packages: debian13.run debian13.windows debian13.arm64 debian13.packages debian13.root debian13.cleanup"
+  "debian13.packaged-programs: debian13.run debian13.windows debian13.arm64 debian13.packages debian13.packaged-programs debian13.root debian13.cleanup"
 )
 for row in "${table[@]}"; do
   step=${row%%:*} expected=${row#*: }
