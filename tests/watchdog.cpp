@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <utility>
+
+#include "allocation_count.hpp"
 
 Watchdog::Watchdog(std::chrono::seconds limit, std::string awaited)
     : awaited_(std::move(awaited)), thread_([this, limit] {
@@ -82,4 +85,13 @@ void bound_this_test(std::chrono::seconds limit) { every_test_bounded->tighten(l
 TEST(Watchdog, DISABLED_RunsPastItsBound) {
   bound_this_test(std::chrono::seconds(1));
   std::this_thread::sleep_for(std::chrono::seconds(30));
+}
+
+TEST(Watchdog, TakesNoMemoryOnceMade) {
+  // Every unit test that counts allocations runs beside its watchdog, from
+  // the moment it is made until it is disarmed and gone.
+  std::optional<Watchdog> watchdog(std::in_place, std::chrono::seconds(60), "the test's end");
+  const std::int64_t before = allocations_so_far();
+  watchdog.reset();
+  EXPECT_EQ(allocations_so_far() - before, 0) << "the watchdog's thread took memory";
 }
