@@ -160,11 +160,12 @@ root_refused() {
 
 # Runs the command in mount and process namespaces of its own, so that all
 # it mounts and starts ends with it; a user other than root is root of its
-# subordinate ids there, as in the root mmdebstrap made.
+# subordinate ids there, as in the root mmdebstrap made, and finds root's
+# commands (chroot), which are not on a Debian user's own PATH.
 namespaced() {
   local user=()
   ((EUID == 0)) || user=(--map-auto --setuid 0 --setgid 0)
-  unshare "${user[@]}" --mount --pid --fork --kill-child "$@"
+  PATH=$PATH:/usr/sbin:/sbin unshare "${user[@]}" --mount --pid --fork --kill-child "$@"
 }
 
 # Runs the command in the root, with the machine's /dev and /sys, a /proc

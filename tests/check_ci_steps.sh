@@ -136,6 +136,12 @@ stand_in() {
 for each in $(declare -F | sed -n 's/^declare -f step_//p'); do
   eval "step_$each() { stand_in; }"
 done
+# What the commands run in the namespaces find on a Debian user's own PATH,
+# which has no /usr/sbin.
+step_root-commands() {
+  ! refused=$(root_refused) || skip "$refused"
+  PATH=/usr/bin:/bin namespaced bash -c 'type -P chroot'
+}
 STEPS
 echo "$last" >>"$tree/.ci/steps.sh"
 # OUTCOME (passes or fails), the steps FAILING, SKIPPING, EXITING 77 and
@@ -190,6 +196,15 @@ JUNIT
     fail "the run does not show the report of bench$case: $output"
   fi
 done
+
+# Entering the root needs chroot, which is root's; where this machine gives
+# no namespaces, the step says so and ends 77.
+status=0
+output=$(bash "$tree/.ci/steps.sh" root-commands 2>&1) || status=$?
+if ((status != 77)) && { ((status != 0)) || [[ $output != */chroot ]]; }; then
+  fail "with a user's own PATH, the commands that enter the root find no chroot" \
+    "(status $status): $output"
+fi
 
 # The root's set-up, run by a user with no subordinate ids: nobody, when
 # this is root.
