@@ -6,7 +6,8 @@
 # - a time limit for every step, which CTest enforces;
 # - a name that is no step, or two steps in one argument, stops it, naming
 #   the steps there are; a package is missing unless dpkg says it is
-#   installed; and the package steps install, under the name Debian gives
+#   installed for this machine's architecture (or for all), whatever it
+#   says of others; and the package steps install, under the name Debian gives
 #   each (python3-MODULE), every module the package checks import besides
 #   Python's own, which only another package may happen to bring in;
 # - what the run makes of its steps' outcomes, with steps.sh's step
@@ -29,14 +30,15 @@ need python3 comm
 work=$2
 rm -rf "$work"
 # A tree of .ci/ alone, where the run configures build/ci; a dpkg-query
-# that finds every package installed (or, with NOT_INSTALLED, none), so
-# that nothing is installed.
+# that finds every package installed for all architectures (or, with
+# DPKG_SAYS, as that says, a line an architecture), so that nothing is
+# installed.
 tree=$work/tree
 run=$tree/.ci/run
 mkdir -p "$tree/.ci" "$work/bin"
 cp "$1/.ci/run" "$1/.ci/CMakeLists.txt" "$1/.ci/steps.sh" "$tree/.ci/"
 # shellcheck disable=SC2016  # the stand-in's own expansion
-printf '#!/bin/sh\nprintf "%%s" "${NOT_INSTALLED:-installed}"\n' >"$work/bin/dpkg-query"
+printf '#!/bin/sh\nprintf "%%s\\n" "${DPKG_SAYS:-installed all}"\n' >"$work/bin/dpkg-query"
 chmod +x "$work/bin/dpkg-query"
 export PATH=$work/bin:$PATH
 
@@ -81,11 +83,27 @@ done
 output=$(bash "$run" --list test 2>&1) || true
 [[ $output == *"; the steps: $(xargs -n 1 <<<"$all" | LC_ALL=C sort | xargs)" ]] ||
   fail "the step name [test] was refused without naming the steps: $output"
-if output=$(NOT_INSTALLED=not-installed bash "$run" --list tests 2>&1); then
-  fail "a package that dpkg says is not-installed was taken as installed: $output"
-fi
-[[ $output == *"install them first: cmake ninja-build python3" ]] ||
-  fail "the run did not name the packages it lacks: $output"
+# What dpkg-query says of each package, and whether the run must take the
+# packages for installed: of none, of another architecture only, or of
+# this machine's and another.
+native=$(dpkg --print-architecture)
+other=$([[ $native == arm64 ]] && echo amd64 || echo arm64)
+dpkg_table=(
+  "missing|not-installed all"
+  "missing|installed $other"
+  "installed|installed $other"$'\n'"installed $native"
+)
+for row in "${dpkg_table[@]}"; do
+  expected=${row%%|*}
+  if output=$(DPKG_SAYS=${row#*|} bash "$run" --list tests 2>&1); then
+    [[ $expected == installed ]] || fail "packages dpkg lists as [${row#*|}] were taken as installed"
+  elif [[ $expected == installed ]]; then
+    fail "packages dpkg lists as [${row#*|}] were taken as missing: $output"
+  else
+    [[ $output == *"install them first: cmake ninja-build python3" ]] ||
+      fail "the run did not name the packages it lacks: $output"
+  fi
+done
 
 standard=$(python3 -c 'import sys; print("\n".join(sorted(sys.stdlib_module_names)))')
 imported=$(sed -n -E 's/^(import|from) ([A-Za-z_][A-Za-z0-9_]*).*/\2/p' "$1"/tests/package/*.py |
