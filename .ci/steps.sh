@@ -10,11 +10,21 @@ shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 step=$1
 
-# A folder of the step's own, gone when it ends.
+# A folder of the step's own, gone when it ends; and the one where the JUnit
+# reports of the test runs it made are kept when it ends, from which .ci/run
+# adds each inner test to CI's report as a case of its own (a folder of
+# build/ci named as the step's test, or in the Debian 13 root as the step).
 scratch=$(mktemp -d)
+inner=${FIFTEEN_CI_INNER:-$PWD/build/ci/inner/$step}
+rm -rf "$inner"
+mkdir -p "$inner"
+reports=()
 skipped=
 finish() {
-  local status=$?
+  local status=$? report
+  for report in "${reports[@]}"; do
+    [[ ! -e $report ]] || cp "$report" "$inner/$(basename "$(dirname "$report")").xml"
+  done
   rm -rf "$scratch"
   ((status == 0)) || [[ -n $skipped ]] || exit 1
 }
@@ -33,13 +43,20 @@ skip() {
   exit 77
 }
 
-step_tests() { cmake --workflow --preset test; }
-step_libcxx() { cmake --workflow --preset libcxx; }
-step_sanitize() { cmake --workflow --preset sanitize; }
-step_windows() { cmake --workflow --preset windows; }
-step_arm64() { cmake --workflow --preset arm64; }
+# The tree build/TREE is tested by the step: its JUnit report (junit.xml,
+# as every test preset writes it) is one of the step's.
+tests_in() {
+  rm -f "build/$1/junit.xml"
+  reports+=("build/$1/junit.xml")
+}
+
+step_tests() { tests_in debug && cmake --workflow --preset test; }
+step_libcxx() { tests_in libcxx && cmake --workflow --preset libcxx; }
+step_sanitize() { tests_in sanitize && cmake --workflow --preset sanitize; }
+step_windows() { tests_in windows && cmake --workflow --preset windows; }
+step_arm64() { tests_in arm64 && cmake --workflow --preset arm64; }
 step_fuzz() { cmake --workflow --preset fuzz; }
-step_release-cases() { ctest --preset release; }
+step_release-cases() { tests_in release && ctest --preset release; }
 
 step_run() {
   cmake --workflow --preset run | tee "$scratch/run.log"
@@ -49,6 +66,7 @@ step_run() {
 }
 
 step_packages() {
+  tests_in package
   cmake --workflow --preset package
   cat build/packages/SHA256SUMS
 }
@@ -128,6 +146,7 @@ step_reprotest() {
 # the benchmarks' lines are the step's report, which .ci/run shows. Then the
 # start-up budget.
 step_bench() {
+  tests_in bench
   BENCH_RUNS=20 BENCHMARK_MIN_TIME=0.01 cmake --workflow --preset bench | tee "$scratch/bench.log"
   sed -n '/^[0-9]\{4\}-[0-9][0-9]-[0-9][0-9], /,$p' "$scratch/bench.log" >"$FIFTEEN_CI_REPORT"
   [[ -s $FIFTEEN_CI_REPORT ]] || fail "the bench workflow printed no report"
@@ -225,11 +244,14 @@ step_debian13-root() {
   in_root apt-get install -y --no-install-recommends "${packages[@]}"
 }
 
-# The step named, in the root, on its clone.
+# The step named, in the root, on its clone; the reports of its test runs
+# are this step's.
 step_in-debian13() {
-  local refused
+  local refused status=0
   ! refused=$(root_refused) || skip "$refused"
-  in_root bash /srv/fifteen/.ci/steps.sh "$1"
+  in_root bash /srv/fifteen/.ci/steps.sh "$1" || status=$?
+  [[ ! -d $root/srv/fifteen/build/ci/inner/$1 ]] || cp -r "$root/srv/fifteen/build/ci/inner/$1/." "$inner/"
+  return "$status"
 }
 
 step_debian13-cleanup() { remove_root; }
