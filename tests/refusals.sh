@@ -2,7 +2,8 @@
 # Hands a check an input it exists to refuse, and passes only when the
 # check fails saying why: its output matches REASON, an extended regular
 # expression. The input is made in a scratch folder by MAKER and stands
-# where the check's command says @BAD@:
+# where the check's command says @BAD@; where it says @WORK@ stands an empty
+# folder of the check's own, for what it writes:
 #   file PATH                 PATH itself: a program of another kind
 #   copy PATH                 a copy of PATH, as a program installed by hand
 #                             would be: in no Debian package
@@ -94,7 +95,9 @@ case $maker in
   *) fail "no maker $maker" ;;
 esac
 
+mkdir "$work/check"
 check=("${@//@BAD@/$bad}")
+check=("${check[@]//@WORK@/$work/check}")
 if output=$("${check[@]}" 2>&1); then
   fail "the check passed what it must refuse: ${check[*]}"$'\n'"$output"
 fi
