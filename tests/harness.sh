@@ -2,8 +2,10 @@
 # shellcheck disable=SC2154  # $check_name is the sourcing script's
 # What the shell checks share: a check that sources this runs one named
 # check, $check_name, and ends with exit status 0 when it passes, 1 when it
-# fails (fail) and 77, which CTest reports as skipped, when a tool it needs
-# is not installed (need); and it reads tools' output in the C locale.
+# fails (fail) and 77 when a tool it needs is not installed (need), which
+# CTest reports as skipped (each such test has SKIP_RETURN_CODE 77), and so
+# does the check's refusal (refusals.sh); and it reads tools' output in the
+# C locale.
 
 # What the checks read of a tool's output is read in the C locale, whatever
 # the user's: tar, dpkg-deb, readelf and the rest translate their words.

@@ -21,6 +21,10 @@
 #   edited FILE SCRIPT        FILE edited by the sed script SCRIPT
 #   written TEXT              a file that holds TEXT
 #
+# A check that skips itself (status 77) for want of a tool skips the
+# refusal too, unless FIFTEEN_E2E_REQUIRE_TOOLS is set, where a check fails
+# instead for want of one, and a 77 from it is no refusal.
+#
 #   refusals.sh REASON MAKER ARGUMENT... -- CHECK...
 set -euo pipefail
 
@@ -98,8 +102,12 @@ esac
 mkdir "$work/check"
 check=("${@//@BAD@/$bad}")
 check=("${check[@]//@WORK@/$work/check}")
-if output=$("${check[@]}" 2>&1); then
-  fail "the check passed what it must refuse: ${check[*]}"$'\n'"$output"
+status=0
+output=$("${check[@]}" 2>&1) || status=$?
+((status != 0)) || fail "the check passed what it must refuse: ${check[*]}"$'\n'"$output"
+if ((status == skipped)) && [[ -z ${FIFTEEN_E2E_REQUIRE_TOOLS:-} ]]; then
+  echo "$output"
+  exit "$skipped"
 fi
 # As one line: CMake folds a long message.
 said=$(tr -s ' \n' '  ' <<<"$output")
