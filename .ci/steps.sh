@@ -58,17 +58,29 @@ step_arm64() { tests_in arm64 && cmake --workflow --preset arm64; }
 step_fuzz() { cmake --workflow --preset fuzz; }
 step_release-cases() { tests_in release && ctest --preset release; }
 
+# Fails unless the log holds the program's two lines, 15 and 15, each a line
+# of its own, wherever Ninja ran the program among its steps.
+prints_fifteen() {
+  [[ $'\n'$(<"$1")$'\n' == *$'\n15\n15\n'* ]] || fail "$2 did not print 15 and 15"
+}
+
+# The packages step's checksums, which the packages built again elsewhere
+# (in the folder DIR, the source's build/packages there) must match.
+sums=build/packages/SHA256SUMS
+same_packages() {
+  [[ $(realpath "$1/$sums") != $(realpath "$sums") ]] || fail "$2 are the packages step's own"
+  diff "$1/$sums" "$sums" || fail "$2 differ from the packages step's"
+}
+
 step_run() {
   cmake --workflow --preset run | tee "$scratch/run.log"
-  # Two lines of their own, wherever Ninja ran the program among its steps.
-  [[ $'\n'$(<"$scratch/run.log")$'\n' == *$'\n15\n15\n'* ]] ||
-    fail "the run workflow did not print 15 and 15"
+  prints_fifteen "$scratch/run.log" "the run workflow"
 }
 
 step_packages() {
   tests_in package
   cmake --workflow --preset package
-  cat build/packages/SHA256SUMS
+  cat "$sums"
 }
 
 # The programs the package tree built, before stripping, must be those of
@@ -104,11 +116,10 @@ step_source-archive() {
   (cd "$archive" && "${as_other[@]}" cmake --workflow --preset package >"$scratch/archive.log" 2>&1) ||
     { tail -n 50 "$scratch/archive.log"; fail "the packages could not be built from git archive"; }
   if ((EUID == 0)); then
-    [[ $(stat -c %u "$archive/build/packages/SHA256SUMS") == 65534 ]] ||
+    [[ $(stat -c %u "$archive/$sums") == 65534 ]] ||
       fail "the packages from git archive were not built by another user than root"
   fi
-  diff "$archive/build/packages/SHA256SUMS" build/packages/SHA256SUMS ||
-    fail "the packages from git archive, built by another user, differ from the clone's"
+  same_packages "$archive" "the packages from git archive, built by another user,"
 }
 
 # Two runs of the package workflow from a clone, its tests included, the
@@ -136,8 +147,7 @@ step_reprotest() {
       "$built") >"$scratch/reprotest.log" 2>&1 ||
     { tail -n 400 "$scratch/reprotest.log"; fail "reprotest"; }
   sed -n '/^Reproduction successful/,$p' "$scratch/reprotest.log"
-  diff "$store/control/source-root/build/packages/SHA256SUMS" build/packages/SHA256SUMS ||
-    fail "the packages reprotest built differ from the packages step's"
+  same_packages "$store/control/source-root" "the packages reprotest built"
 }
 
 # The benchmarks, each run briefly, and the table of whole processes from a
@@ -236,9 +246,10 @@ step_debian13-root() {
   echo "The README's first command in the root (at $SECONDS s)"
   readme_run=$(grep -m 1 '^apt-get update && apt-get install -y .*--preset run$' README.md) ||
     fail "the README gives no command that builds and runs the program"
+  # Which it runs in a root with nothing it must install.
+  ! in_root sh -c 'command -v cmake' || fail "the root has cmake before the README's command"
   in_root bash -c "cd /srv/fifteen && $readme_run" | tee "$scratch/readme.log"
-  [[ $'\n'$(<"$scratch/readme.log")$'\n' == *$'\n15\n15\n'* ]] ||
-    fail "the README's first command did not print 15 and 15"
+  prints_fifteen "$scratch/readme.log" "the README's first command"
   echo "The packages of the steps in the root (at $SECONDS s)"
   read -ra packages <<<"$FIFTEEN_DEBIAN13_PACKAGES"
   in_root apt-get install -y --no-install-recommends "${packages[@]}"
