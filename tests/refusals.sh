@@ -20,6 +20,10 @@
 #   map_with MAP LINE         the link map MAP with LINE more
 #   edited FILE SCRIPT        FILE edited by the sed script SCRIPT
 #   written TEXT              a file that holds TEXT
+#   checkout PATH TEXT [FILE...]  a git checkout whose files are TEXT at PATH
+#                             and a copy of each FILE at the top
+#   nothing                   nothing but the check's own command (@BAD@
+#                             stands for /dev/null)
 #
 # A check that skips itself (status 77) for want of a tool skips the
 # refusal too, unless FIFTEEN_E2E_REQUIRE_TOOLS is set, where a check fails
@@ -96,6 +100,15 @@ case $maker in
     bad=$work/written
     printf '%s\n' "${arguments[0]}" >"$bad"
     ;;
+  checkout)
+    need git
+    bad=$work/checkout
+    mkdir -p "$(dirname "$bad/${arguments[0]}")"
+    printf '%s\n' "${arguments[1]}" >"$bad/${arguments[0]}"
+    ((${#arguments[@]} < 3)) || cp "${arguments[@]:2}" "$bad/"
+    { git -C "$bad" init -q && git -C "$bad" add -A; } || fail "could not make a git checkout in $bad"
+    ;;
+  nothing) bad=/dev/null ;;
   *) fail "no maker $maker" ;;
 esac
 

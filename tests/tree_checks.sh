@@ -8,7 +8,8 @@
 #   tree_checks.sh manual_page PAGE
 #   tree_checks.sh clang_tidy SOURCE TREE [windows]
 #   tree_checks.sh installed TREE PREFIX
-#   tree_checks.sh memcheck [--prints-fifteen] PROGRAM [ARGUMENT...]
+#   tree_checks.sh memcheck --prints-fifteen PROGRAM
+#   tree_checks.sh memcheck --unit-tests PROGRAM FILTER
 set -euo pipefail
 
 check_name=$1
@@ -81,24 +82,35 @@ clang_tidy() {
   clang-tidy -p "$tree" --quiet "${arguments[@]}" "${files[@]}"
 }
 
+# The program the tree installs into PREFIX, run from there.
 installed() {
   rm -rf "$2"
   cmake --install "$1" --prefix "$2" --strip >/dev/null
+  [[ -x $2/bin/fifteen ]] || fail "$2/bin/fifteen was not installed"
   [[ $("$2/bin/fifteen") == $'15\n15' ]] || fail "the installed program is wrong"
 }
 
-# Under memcheck, which must find no error and no leak of any kind; with
-# --prints-fifteen, the program must write its two lines as it does alone.
+# Under memcheck, which must find no error and no leak of any kind: the
+# program, which must write its two lines as it does alone; or the unit
+# tests that FILTER (GoogleTest's) selects, which must pass, and be at least
+# one.
 memcheck() {
   need valgrind
   local memcheck=(valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=all
-    --errors-for-leak-kinds=all)
-  if [[ $1 == --prints-fifteen ]]; then
-    [[ $("${memcheck[@]}" "${@:2}") == $'15\n15' ]] ||
-      fail "under memcheck, $2 did not write the two lines"
-  else
-    "${memcheck[@]}" "$@"
-  fi
+    --errors-for-leak-kinds=all) output
+  case $1 in
+    --prints-fifteen)
+      output=$("${memcheck[@]}" "$2") || fail "under memcheck, $2 failed or leaked"
+      [[ $output == $'15\n15' ]] || fail "under memcheck, $2 did not write the two lines"
+      ;;
+    --unit-tests)
+      output=$("${memcheck[@]}" "$2" --gtest_brief=1 --gtest_filter="$3" 2>&1) ||
+        fail "under memcheck, $2 failed or leaked:"$'\n'"$output"
+      [[ $output =~ $'\n'\[==========\]\ ([0-9]+)\ tests?\ from && ${BASH_REMATCH[1]} -gt 0 ]] ||
+        fail "under memcheck, $2 ran no test of the filter $3:"$'\n'"$output"
+      ;;
+    *) fail "no mode $1" ;;
+  esac
 }
 
 "$check_name" "$@"

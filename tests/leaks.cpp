@@ -1,0 +1,16 @@
+// A program that writes the two lines as the program does, and loses the
+// memory it took, which the memcheck checks must refuse.
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// Volatile, so that no optimiser drops the allocation.
+void* volatile taken = nullptr;
+}  // namespace
+
+int main() {
+  taken = std::malloc(64);
+  taken = nullptr;
+  std::fputs("15\n15\n", stdout);
+}
