@@ -22,6 +22,7 @@
 #   written TEXT              a file that holds TEXT
 #   checkout PATH TEXT [FILE...]  a git checkout whose files are TEXT at PATH
 #                             and a copy of each FILE at the top
+#   copy_on_path TOOL         a copy of TOOL, first on PATH for the check
 #   nothing                   nothing but the check's own command (@BAD@
 #                             stands for /dev/null)
 #
@@ -107,6 +108,12 @@ case $maker in
     printf '%s\n' "${arguments[1]}" >"$bad/${arguments[0]}"
     ((${#arguments[@]} < 3)) || cp "${arguments[@]:2}" "$bad/"
     { git -C "$bad" init -q && git -C "$bad" add -A; } || fail "could not make a git checkout in $bad"
+    ;;
+  copy_on_path)
+    mkdir "$work/path"
+    bad=$work/path/${arguments[0]}
+    cp -p "$(type -P "${arguments[0]}")" "$bad" || fail "there is no ${arguments[0]} to copy"
+    export PATH=$work/path:$PATH
     ;;
   nothing) bad=/dev/null ;;
   *) fail "no maker $maker" ;;
