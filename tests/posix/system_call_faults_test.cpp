@@ -5,10 +5,12 @@
 #include "system_call_faults.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 
 #include "system_memory.hpp"
@@ -37,6 +39,29 @@ TEST(WriteScript, AnswersInTurnAndCountsEveryWriteToItsDescriptorAlone) {
   for (const int fd : {scripted[0], scripted[1], other[0], other[1]}) {
     close(fd);
   }
+}
+
+// A wait for a signal none of which is pending fails at once and is counted;
+// one for a pending signal takes it, as the system's does, uncounted.
+TEST(UnpendingSignalWaits, CountsAWaitForNoPendingSignalAndPassesOnTheRest) {
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &alarm, &before), 0);
+  const UnpendingSignalWaits waits;
+  int taken = 0;
+  EXPECT_EQ(sigwait(&alarm, &taken), EINVAL);
+  EXPECT_EQ(waits.count(), 1U);
+
+  ASSERT_EQ(raise(SIGALRM), 0);
+  EXPECT_EQ(sigwait(&alarm, &taken), 0);
+  EXPECT_EQ(taken, SIGALRM);
+  EXPECT_EQ(waits.count(), 1U) << "a wait for a pending signal was counted";
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGALRM), 0) << "the pending signal was not taken";
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void* map(std::size_t size) {
