@@ -3,9 +3,11 @@
 #   cmake -DSOURCE=CHANGELOG.md -DOUTPUT=<file> -DPACKAGE=<name> -DMAINTAINER=<who>
 #         [-DUNRELEASED_VERSION=<version>] -P debian_changelog.cmake
 # CHANGELOG.md is in Keep a Changelog's form: each release is a heading
-# "## [VERSION] - YYYY-MM-DD", its changes are grouped under headings
-# "### Added", "### Fixed" and the like, and each change is an item "- text"
-# whose further lines are indented. An "## [Unreleased]" section is no
+# "## [VERSION] - YYYY-MM-DD", its changes are grouped under headings of
+# its kinds of change, "### Added", "### Changed", "### Deprecated",
+# "### Removed", "### Fixed" and "### Security" (a heading of another kind,
+# anywhere, is refused), and each change is an item "- text" whose further
+# lines are indented. An "## [Unreleased]" section is no
 # release, and is left out, as are the text before the first release and
 # link definitions ("[1.0.0]: <address>"); but a package built from a tree
 # with unreleased changes is given UNRELEASED_VERSION, and its changelog
@@ -13,6 +15,7 @@
 # distribution UNRELEASED, dated as the newest release (its time stamps).
 include(${CMAKE_CURRENT_LIST_DIR}/../modules/dates.cmake)
 file(STRINGS ${SOURCE} lines)
+set(kinds "Added|Changed|Deprecated|Removed|Fixed|Security")
 set(text "")
 set(entry_end "")
 set(in_release OFF)
@@ -32,6 +35,9 @@ foreach(line IN LISTS lines)
     set(in_release ON)
   elseif(line MATCHES "^## ")
     set(in_release OFF)  # unreleased changes
+  elseif(line MATCHES "^### " AND NOT line MATCHES "^### (${kinds})$")
+    string(REPLACE "|" ", " kinds "${kinds}")
+    message(FATAL_ERROR "${SOURCE}: a heading \"${line}\" of no kind of change (${kinds})")
   elseif(NOT in_release OR line STREQUAL "" OR line MATCHES "^\\[[^]]+\\]: ")
   elseif(line MATCHES "^### (.+)$")
     string(APPEND text "  * ${CMAKE_MATCH_1}:\n")
