@@ -1,9 +1,9 @@
 # The shipped Linux program for 64-bit Arm: static, with musl (see
 # musl.cmake), cross-built by clang and linked by the cross toolchain's GNU
 # ld (binutils-aarch64-linux-gnu); it runs under qemu-user
-# (qemu-user-static), with no binfmt registration needed.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
+# (aarch64.cmake).
+set(FIFTEEN_AARCH64_ROOT /usr/lib/aarch64-linux-musl)
+include(${CMAKE_CURRENT_LIST_DIR}/aarch64.cmake)
 
 set(FIFTEEN_MUSL_TARGET aarch64-linux-musl)
 set(FIFTEEN_GNU_TARGET aarch64-linux-gnu)
@@ -17,12 +17,3 @@ set(FIFTEEN_CROSS_SUFFIX -arm64-cross)
 # nothing, and the program is linked without one.
 set(FIFTEEN_MUSL_LINKER_FLAGS -Wl,-z,norelro)
 include(${CMAKE_CURRENT_LIST_DIR}/musl.cmake)
-
-set(CMAKE_FIND_ROOT_PATH /usr/lib/aarch64-linux-musl)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-include(${CMAKE_CURRENT_LIST_DIR}/emulators.cmake)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${FIFTEEN_QEMU_AARCH64})
