@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "numbered_bytes.hpp"
 #include "system_call_faults.hpp"
 
 namespace {
@@ -428,16 +429,6 @@ TEST(DescriptorStream, WritePastTheLargestOffsetFailsAtOnce) {
   EXPECT_EQ(result.bytes_written, 0U);
   EXPECT_EQ(result.error, std::errc::file_too_large);
   EXPECT_FALSE(pending(SIGXFSZ));
-}
-
-// Bytes that show where each came from, so that a lost or repeated piece
-// does not go unseen.
-std::string numbered_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>('a' + i * 7 % 26);
-  }
-  return bytes;
 }
 
 TEST(DescriptorStream, SignalsNeitherLoseNorRepeatBytes) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "numbered_bytes.hpp"
 #include "platform/print.hpp"
 #include "system_call_faults.hpp"
 #include "watchdog.hpp"
@@ -191,16 +192,6 @@ TEST(HandleStream, MissingHandleGivesInvalidHandle) {
     EXPECT_EQ(result.bytes_written, 0U);
     EXPECT_EQ(result.error, std::errc::bad_file_descriptor);
   }
-}
-
-// Bytes that show where each came from, so that a lost or repeated piece
-// does not go unseen.
-std::string numbered_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>('a' + i * 7 % 26);
-  }
-  return bytes;
 }
 
 TEST(HandleStream, HandsALongLineToAFileInOneWriteFile) {
