@@ -83,20 +83,18 @@ step_packages() {
   cat "$sums"
 }
 
-# The programs the package tree built, before stripping, must be those of
-# the run, windows and arm64 workflows.
+# The programs the package tree built, before stripping, each a line of its
+# programs.txt (the preset of its workflow, the package tree's folder it is
+# built in, its path there), must be those of the run, windows and arm64
+# workflows.
+programs=build/package/programs.txt
 step_packaged-programs() {
-  # Every program the package tree built: its own (release's), and one in
-  # the folder of each cross-built tree, named as that workflow's tree is.
-  local program workflow_program compared=0
-  for program in build/package/app/fifteen build/package/*/app/fifteen{,.exe}; do
-    [[ -e $program ]] || continue
-    workflow_program=${program/#build\/package\/app\//build/release/app/}
-    workflow_program=${workflow_program/#build\/package\//build/}
-    cmp "$program" "$workflow_program" ||
-      fail "$program is not $workflow_program, its workflow's program"
+  local preset folder program compared=0
+  while read -r preset folder program; do
+    cmp "build/package/$folder/$program" "build/$preset/$program" ||
+      fail "build/package/$folder/$program is not build/$preset/$program, its workflow's program"
     compared=$((compared + 1))
-  done
+  done <"$programs"
   ((compared == 3)) || fail "the package tree holds $compared programs, not the three"
 }
 
@@ -139,8 +137,10 @@ step_reprotest() {
     skip "reprotest orders each folder's entries with disorderfs, a FUSE file system, which" \
       "this user cannot mount (/dev/fuse, fusermount3)"
   git clone -q . "$scratch/reprotest"
-  local built='build/packages/* build/package/app/fifteen build/package/windows/app/fifteen.exe'
-  built+=' build/package/arm64/app/fifteen'
+  local built='build/packages/*' preset folder program
+  while read -r preset folder program; do
+    built+=" build/package/$folder/$program"
+  done <"$programs"
   local store=$scratch/reprotest-store
   (cd "$scratch/reprotest" &&
     reprotest --vary=-user_group --store-dir "$store" -c 'cmake --workflow --preset package' . \

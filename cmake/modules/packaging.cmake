@@ -47,17 +47,29 @@ if(NOT FIFTEEN_PACKAGES)
 endif()
 # Cross-builds the program alone in <build>/PRESET, configured from the
 # configure preset PRESET, as its workflow is (only without its tests), so
-# that it gives the same program, and from clean.
+# that it gives the same program, and from clean. Those folders are named
+# here alone: FIFTEEN_WINDOWS_TREE and FIFTEEN_ARM64_TREE for this tree's
+# build and tests, and programs.txt for CI's steps, a line for each program
+# the tree builds: the preset of its workflow, the folder of this tree it is
+# built in, and its path there.
 set(FIFTEEN_CROSS_BUILDS)
-foreach(preset IN ITEMS windows arm64)
-  fifteen_sibling_tree(${preset}_program PRESET ${preset} DIR ${CMAKE_BINARY_DIR}/${preset}
+set(programs "release . app/fifteen\n")
+foreach(cross IN ITEMS windows:fifteen.exe arm64:fifteen)
+  string(REPLACE ":" ";" cross ${cross})
+  list(POP_FRONT cross preset program)
+  string(TOUPPER ${preset} name)
+  set(FIFTEEN_${name}_TREE ${CMAKE_BINARY_DIR}/${preset})
+  fifteen_sibling_tree(${preset}_program PRESET ${preset} DIR ${FIFTEEN_${name}_TREE}
     TARGETS fifteen OPTIONS -DBUILD_TESTING=OFF BUILD_OPTIONS --clean-first)
   list(APPEND FIFTEEN_CROSS_BUILDS ${preset}_program)
+  string(APPEND programs "${preset} ${preset} app/${program}\n")
 endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/programs.txt "${programs}")
 set(FIFTEEN_PACKAGE_DIR ${CMAKE_BINARY_DIR}/packages CACHE PATH "Where the packages are made")
 add_custom_target(packages
   COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${FIFTEEN_PACKAGE_DIR} -DBUILD=${CMAKE_BINARY_DIR}
     -DNAME=${PROJECT_NAME} -DVERSION=${FIFTEEN_PACKAGE_VERSION} -DEPOCH=${FIFTEEN_RELEASE_EPOCH}
+    -DWINDOWS=${FIFTEEN_WINDOWS_TREE} -DARM64=${FIFTEEN_ARM64_TREE}
     -P ${PROJECT_SOURCE_DIR}/cmake/package/packages.cmake
   DEPENDS fifteen debian_documents ${FIFTEEN_CROSS_BUILDS}
   COMMENT "Making the packages, the record of what built them, and SHA256SUMS"

@@ -23,8 +23,10 @@
 # (deb-buildinfo(5)). Check a machine against it with
 #   cmake -DRECORD=<record> -P cmake/tools/check_record.cmake
 #
-#   cmake -DDIRECTORY=<folder> -DBUILD=<build> -DNAME=<project> -DVERSION=<version>
-#         -DEPOCH=<seconds> [-DSTAGE=<folder>] -P packages.cmake
+#   cmake -DDIRECTORY=<folder> -DBUILD=<build> -DWINDOWS=<tree> -DARM64=<tree>
+#         -DNAME=<project> -DVERSION=<version> -DEPOCH=<seconds> [-DSTAGE=<folder>]
+#         -P packages.cmake
+# WINDOWS and ARM64 are the trees of the build's cross-built programs.
 # STAGE is where each package is staged, <build>/staged unless given.
 cmake_minimum_required(VERSION 3.25)
 set(ENV{LC_ALL} C)
@@ -76,7 +78,7 @@ function(stage stage prefix)
   foreach(part IN LISTS ARGN)
     string(REPLACE ":" ";" part "${part}")
     list(POP_FRONT part tree component)
-    run(${CMAKE_COMMAND} --install ${BUILD}/${tree} --component ${component} ${part}
+    run(${CMAKE_COMMAND} --install ${tree} --component ${component} ${part}
       --prefix ${stage}/${prefix})
   endforeach()
   date_and_mode(${stage})
@@ -90,18 +92,18 @@ if(NOT DEFINED STAGE)
 endif()
 set(stage ${STAGE})
 set(packages)
-foreach(system IN ITEMS Linux-x86_64:. Linux-aarch64:arm64 win64:windows)
+foreach(system IN ITEMS Linux-x86_64:${BUILD} Linux-aarch64:${ARM64} win64:${WINDOWS})
   string(REPLACE ":" ";" system "${system}")
   list(POP_FRONT system suffix tree)
   set(top ${NAME}-${VERSION}-${suffix})
-  if(tree STREQUAL "windows")
-    stage(${stage} ${top} windows:program:--strip windows:documents)
+  if(tree STREQUAL "${WINDOWS}")
+    stage(${stage} ${top} ${WINDOWS}:program:--strip ${WINDOWS}:documents)
     file(GLOB_RECURSE files RELATIVE ${stage} ${stage}/${top}/*)
     list(SORT files)
     run(${CMAKE_COMMAND} -E chdir ${stage} zip -q -X -D -9 ${DIRECTORY}/${top}.zip ${files})
     list(APPEND packages ${top}.zip)
   else()
-    stage(${stage} ${top} ${tree}:program:--strip .:documents)
+    stage(${stage} ${top} ${tree}:program:--strip ${BUILD}:documents)
     # The top folder's entries, and not the folder itself.
     file(GLOB entries RELATIVE ${stage} ${stage}/${top}/*)
     execute_process(COMMAND tar -c -C ${stage} --sort=name --format=gnu --owner=0 --group=0
@@ -112,11 +114,11 @@ foreach(system IN ITEMS Linux-x86_64:. Linux-aarch64:arm64 win64:windows)
 endforeach()
 
 file(READ ${BUILD}/doc/debian/control control)
-foreach(deb IN ITEMS amd64:. arm64:arm64)
+foreach(deb IN ITEMS amd64:${BUILD} arm64:${ARM64})
   string(REPLACE ":" ";" deb "${deb}")
   list(POP_FRONT deb architecture tree)
-  stage(${stage} usr ${tree}:program:--strip .:debian)
-  include(${BUILD}/${tree}/toolchain-packages.cmake)
+  stage(${stage} usr ${tree}:program:--strip ${BUILD}:debian)
+  include(${tree}/toolchain-packages.cmake)
   query("${contained}" "\${source:Package} (= \${source:Version})" built_using)
   list(JOIN built_using ", " built_using)
   # Installed-Size as dpkg-gencontrol counts it: each file's KiB, rounded
@@ -153,8 +155,8 @@ set(record ${NAME}_${VERSION}.buildinfo)
 
 # What built the programs, and what made the packages.
 set(toolchains)
-foreach(tree IN ITEMS . arm64 windows)
-  include(${BUILD}/${tree}/toolchain-packages.cmake)
+foreach(tree IN ITEMS ${BUILD} ${ARM64} ${WINDOWS})
+  include(${tree}/toolchain-packages.cmake)
   list(APPEND toolchains ${toolchain})
 endforeach()
 query("${toolchains};${packaging}" "\${binary:Package} (= \${Version})" depends)

@@ -11,7 +11,7 @@
 #   check_package.sh altered_deb WHAT PACKAGE SOURCE ARCHITECTURE LISTS [EMULATOR]
 #   check_package.sh altered_tarball PACKAGE SOURCE [EMULATOR]
 #   check_package.sh stripped PROGRAM
-#   check_package.sh later_release BUILD PACKAGES_SCRIPT NAME VERSION
+#   check_package.sh later_release BUILD WINDOWS_TREE ARM64_TREE PACKAGES_SCRIPT NAME VERSION
 #   check_package.sh altered_zip PACKAGE PROGRAM SOURCE WINE WINESERVER
 #
 # SOURCE is the source tree the package was built from, LISTS the
@@ -494,11 +494,12 @@ altered_zip() {
 # of the tree BUILD made again by PACKAGES_SCRIPT in a scratch folder, for a
 # release at midnight UTC on the first day of 2100.
 later_release() {
-  local build=$1 script=$2 name=$3 version=$4 package
+  local build=$1 windows=$2 arm64=$3 script=$4 name=$5 version=$6 package
   need cmake dpkg-deb zipinfo
   export RELEASE_EPOCH=4102444800 RELEASE_DATE=2100-01-01
-  env -u SOURCE_DATE_EPOCH cmake -DDIRECTORY="$work/packages" -DBUILD="$build" -DNAME="$name" \
-    -DVERSION="$version" -DEPOCH="$RELEASE_EPOCH" -DSTAGE="$work/staged" -P "$script" \
+  env -u SOURCE_DATE_EPOCH cmake -DDIRECTORY="$work/packages" -DBUILD="$build" -DWINDOWS="$windows" \
+    -DARM64="$arm64" -DNAME="$name" -DVERSION="$version" -DEPOCH="$RELEASE_EPOCH" \
+    -DSTAGE="$work/staged" -P "$script" \
     >"$work/log" 2>&1 || fail "the packages could not be made: $(tail -n 20 "$work/log")"
   local dated=0
   for package in "$work"/packages/*; do
