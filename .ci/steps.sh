@@ -111,6 +111,7 @@ step_source-archive() {
     chown -R 65534:65534 "$archive"
     as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$archive")
   fi
+  reports+=("$archive/build/package/junit.xml")
   (cd "$archive" && "${as_other[@]}" cmake --workflow --preset package >"$scratch/archive.log" 2>&1) ||
     { tail -n 50 "$scratch/archive.log"; fail "the packages could not be built from git archive"; }
   if ((EUID == 0)); then
