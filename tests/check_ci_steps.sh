@@ -43,6 +43,8 @@ source "$(dirname "$0")/harness.sh"
 need /usr/bin/python3 cmake ctest
 source=$1 work=$2
 rm -rf "$work"
+# What a CI step hands its own steps.sh, which this one's are not.
+unset FIFTEEN_CI_INNER FIFTEEN_CI_REPORT
 mkdir -p "$work/bin" "$work/root-bin"
 
 # Stand-ins for Debian's tools, first on PATH, so that nothing is installed:
