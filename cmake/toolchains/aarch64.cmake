@@ -1,16 +1,12 @@
-# What both toolchains for Linux on 64-bit Arm share: the system, headers
-# and libraries found under FIFTEEN_AARCH64_ROOT alone (programs on this
-# machine), and qemu-user (qemu-user-static) to run what they build, with
-# no binfmt registration needed. A toolchain file sets the root, then
-# includes this.
+# What both toolchains for Linux on 64-bit Arm share: the system, the root
+# FIFTEEN_AARCH64_ROOT (cross_root.cmake), and qemu-user (qemu-user-static)
+# to run what they build, with no binfmt registration needed. A toolchain
+# file sets the root, then includes this.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
 set(CMAKE_FIND_ROOT_PATH ${FIFTEEN_AARCH64_ROOT})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/cross_root.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/emulators.cmake)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${FIFTEEN_QEMU_AARCH64})

@@ -27,10 +27,7 @@ set(FIFTEEN_TOOLCHAIN_PACKAGES ${FIFTEEN_CONTAINED_PACKAGES} binutils-mingw-w64-
 set(FIFTEEN_TOOL_RUNTIMES libc6 libstdc[+][+]6 libgcc-s1 zlib1g libzstd1 libjansson4)
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/cross_root.cmake)
 
 # Wine keeps its own prefix in the build tree and prints none of its own
 # diagnostics, so that what a test sees on standard error is the program's.
