@@ -263,7 +263,7 @@ step_in-debian13() {
   ! refused=$(root_refused) || skip "$refused"
   in_root bash /srv/fifteen/.ci/steps.sh "$1" || status=$?
   [[ ! -d $root/srv/fifteen/build/ci/inner/$1 ]] || cp -r "$root/srv/fifteen/build/ci/inner/$1/." "$inner/"
-  return "$status"
+  ((status == 0)) || fail "the step $1 failed in the Debian 13 root"
 }
 
 step_debian13-cleanup() { remove_root; }
