@@ -13,18 +13,18 @@
 #                besides Python's own;
 #   names        a name that is no step, or two steps in one argument,
 #                stops the run, naming the steps there are;
-#   installs     a package is missing unless dpkg says it is installed for
-#                this machine's architecture (or for all), or for the one its
-#                name gives, and the run installs just what is missing;
+#   installs     a package that dpkg has not installed, or has for another
+#                architecture only, is missing, even when it is the only one;
 #   outcomes     with steps.sh's step functions replaced by ones that pass,
 #                fail, skip, exit 77, print a CMake warning or write reports
-#                as each run says: the run passes when every step passes or
-#                is skipped, saying why, and shows the reports; it fails
-#                when one fails, and does not run the steps that need it; a
-#                command's 77, a CMake warning and, with CI=true, a skip
-#                fail a step; each test a step ran is a case of the JUnit
-#                report, and each that failed is named, with its step, in
-#                the run's last lines;
+#                as each run says: the run installs what is missing for this
+#                machine's architecture or the one a name gives, and no more;
+#                it passes when every step passes or is skipped, saying why,
+#                and shows the reports; it fails when one fails, and does not
+#                run the steps that need it; a command's 77, a CMake warning
+#                and, with CI=true, a skip fail a step; each test a step ran
+#                is a case of the JUnit report, and each that failed is
+#                named, with its step, in the run's last lines;
 #   root         the commands that enter the root find chroot on a user's
 #                own PATH, and hand the root's steps FIFTEEN_E2E_REQUIRE_TOOLS;
 #                and the root's set-up, run by a user with no subordinate
@@ -52,8 +52,8 @@ mkdir -p "$work/bin" "$work/root-bin"
 # -f=FORMAT that finds every package named installed for all architectures
 # but those the lines "NAME STATUS ARCHITECTURE" of DPKG_SAYS name, and
 # those for just the instances there (for NAME:ARCHITECTURE, that one's
-# alone), each a line in the run's format; and an apt-get
-# that notes each call in $APT_LOG, and whose installs end with APT_STATUS.
+# alone), each a line in the run's format; and an apt-get that notes each
+# call in $APT_LOG.
 cat >"$work/bin/dpkg" <<'DPKG'
 #!/bin/sh
 case $1 in
@@ -66,7 +66,8 @@ cat >"$work/bin/dpkg-query" <<'DPKG_QUERY'
 #!/bin/sh
 shift 2
 printf '%s\n' "$@" | awk -v says="$DPKG_SAYS" '
-  BEGIN { n = split(says, lines, "\n"); for (i = 1; i <= n; i++) { split(lines[i], f, " "); known[f[1]] } }
+  BEGIN { n = split(says, lines, "\n")
+    for (i = 1; i <= n; i++) { split(lines[i], f, " "); known[f[1]] } }
   { name = $0; architecture = "" }
   i = index($0, ":") { name = substr($0, 1, i - 1); architecture = substr($0, i + 1) }
   !(name in known) { print name, "installed all"; next }
@@ -74,8 +75,7 @@ printf '%s\n' "$@" | awk -v says="$DPKG_SAYS" '
       if (f[1] == name && (architecture == "" || f[3] == architecture)) print lines[i] } }'
 DPKG_QUERY
 # shellcheck disable=SC2016  # the stand-ins' own expansions
-printf '#!/bin/sh\necho "$*" >>"$APT_LOG"\n[ "$1" != install ] || exit "${APT_STATUS:-0}"\n' \
-  >"$work/bin/apt-get"
+printf '#!/bin/sh\necho "$*" >>"$APT_LOG"\n' >"$work/bin/apt-get"
 # For the root's commands: namespaces, mounts and a chroot that only run
 # the command they are handed.
 # shellcheck disable=SC2016
@@ -87,10 +87,11 @@ export PATH=$work/bin:$PATH APT_LOG=$work/apt.log
 
 # A copy of .ci/ in the tree $work/NAME (with FILE edited by the sed SCRIPT,
 # if given, and kept as it is then in the tree's steps.sh), configured into
-# its build/ci (where the run alone reads it, by the run), with stand-in steps in its .ci/steps.sh (whose last line
-# runs the step) that note that they ran, then write a JUnit report of an
-# inner test, fail, skip, exit 77, print a CMake warning or write a report,
-# as REPORTING, FAILING, SKIPPING, EXITING and WARNING say:
+# its build/ci unless only the run reads that (and configures it), with
+# stand-in steps in its .ci/steps.sh (whose last line runs the step) that
+# note that they ran, then write a JUnit report of an inner test, fail,
+# skip, exit 77, print a CMake warning or write a report, as REPORTING,
+# FAILING, SKIPPING, EXITING and WARNING say:
 #   copy_of_ci NAME [FILE SCRIPT]
 # shellcheck disable=SC2016  # the line as it stands there
 last='"step_$step" "${@:2}"'
@@ -154,7 +155,9 @@ step_same-packages() {
 }
 STEPS
   echo "$last" >>"$tree/.ci/steps.sh"
-  [[ ${2:-CMakeLists.txt} != CMakeLists.txt ]] || cmake -S "$tree/.ci" -B "$tree/build/ci" -G Ninja >/dev/null
+  if [[ ${2:-CMakeLists.txt} == CMakeLists.txt ]]; then
+    cmake -S "$tree/.ci" -B "$tree/build/ci" -G Ninja >/dev/null
+  fi
 }
 
 
