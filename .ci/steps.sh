@@ -12,18 +12,19 @@ step=$1
 
 # A folder of the step's own, gone when it ends; and the one where the JUnit
 # reports of the test runs it made are kept when it ends, from which .ci/run
-# adds each inner test to CI's report as a case of its own (a folder of
-# build/ci named as the step's test, or in the Debian 13 root as the step).
+# (which empties build/ci/inner first) adds each inner test to CI's report
+# as a case of its own: a folder of build/ci named as the step's test, or in
+# the Debian 13 root as the step.
 scratch=$(mktemp -d)
 inner=${FIFTEEN_CI_INNER:-$PWD/build/ci/inner/$step}
-rm -rf "$inner"
-mkdir -p "$inner"
 reports=()
 skipped=
 finish() {
   local status=$? report
   for report in "${reports[@]}"; do
-    [[ ! -e $report ]] || cp "$report" "$inner/$(basename "$(dirname "$report")").xml"
+    [[ -e $report ]] || continue
+    mkdir -p "$inner"
+    cp "$report" "$inner/$(basename "$(dirname "$report")").xml"
   done
   rm -rf "$scratch"
   ((status == 0)) || [[ -n $skipped ]] || exit 1

@@ -129,9 +129,9 @@ stand_in() {
     echo "the report of bench" >"$FIFTEEN_CI_REPORT"
   fi
 }
-for each in $(declare -F | sed -n 's/^declare -f step_//p'); do
-  eval "step_$each() { stand_in; }"
-done
+while read -r _ _ each; do
+  [[ $each != step_* ]] || eval "$each() { stand_in; }"
+done < <(declare -F)
 # The root's commands on a Debian user's own PATH, which has no /usr/sbin;
 # what the root's steps are handed; and the comparisons, on what is given.
 step_root-commands() {
@@ -162,16 +162,18 @@ STEPS
 
 
 # The steps CTest runs for the regular expression, in its order.
-listed() { ctest --test-dir "$1/build/ci" -N -R "$2" | sed -n -E 's/^ *Test +#[0-9]+: //p' | xargs; }
+listed() {
+  local names
+  mapfile -t names < <(ctest --test-dir "$1/build/ci" -N -R "$2" | sed -n -E 's/^ *Test +#[0-9]+: //p')
+  echo "${names[*]}"
+}
 
 # STEP: the steps it pulls in, in CTest's order, as CTest gives them (the
-# runs below ask .ci/run).
+# runs below show what tests, release-cases and others pull in, through
+# .ci/run).
 pull_ins=(
   "debian13.packaged-programs: debian13.run debian13.windows debian13.arm64 debian13.packages debian13.packaged-programs debian13.root debian13.cleanup"
   "debian13.tests: debian13.tests debian13.root debian13.cleanup"
-  "release-cases: run release-cases"
-  "tests: tests"
-  "packages: packages"
   "packaged-programs: run windows arm64 packages packaged-programs"
   "source-archive: packages source-archive"
   "reprotest: packages reprotest"
@@ -196,7 +198,7 @@ names() {
     fi
     [[ $output == *"there is no step \"$wrong\""* ]] || fail "the step name [$wrong] was refused: $output"
     if [[ $wrong == test ]]; then
-      [[ $output == *"; the steps: $(listed "$1" . | xargs -n 1 | LC_ALL=C sort | xargs)" ]] ||
+      [[ $output == *"; the steps: $(listed "$1" . | tr " " "\n" | LC_ALL=C sort | xargs)" ]] ||
         fail "the step name [test] was refused without naming the steps: $output"
     elif [[ $output == *"; the steps: "* ]]; then
       fail "a name of no step's shape was looked up: $output"
@@ -351,7 +353,26 @@ verdicts() {
 
 root() {
   local steps=$1/.ci/steps.sh status=0 output copy as_other=()
+  # The root's set-up, run by a user with no subordinate ids: nobody, when
+  # this is root.
+  if ((EUID == 0)); then
+    as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  if ((EUID == 0)) || ! grep -q "^$(id -un):" /etc/subuid 2>/dev/null; then
+    copy=$(mktemp -d)
+    mkdir -p "$copy/.ci"
+    cp "$1/steps.sh" "$copy/.ci/"
+    ((EUID != 0)) || chown -R 65534:65534 "$copy"
+    output=$(cd / && "${as_other[@]}" bash "$copy/.ci/steps.sh" debian13-root 2>&1) || status=$?
+    rm -rf "$copy"
+    if ((status != 77)) || [[ $output != *"SKIPPED: a Debian 13 root is made by root, or by a user"* ]]
+    then
+      fail "the Debian 13 root's set-up, run by a user with no subordinate ids, ended with status" \
+        "$status: $output"
+    fi
+  fi
   # Where this machine gives no namespaces, the step says so and ends 77.
+  status=0
   output=$(bash "$steps" root-commands 2>&1) || status=$?
   if ((status != 77)) && { ((status != 0)) || [[ $output != */chroot ]]; }; then
     fail "with a user's own PATH, the commands that enter the root find no chroot" \
@@ -361,24 +382,6 @@ root() {
     fail "the stand-in root's command failed: $output"
   grep -q -x FIFTEEN_E2E_REQUIRE_TOOLS=1 <<<"$output" ||
     fail "the root's steps are not handed FIFTEEN_E2E_REQUIRE_TOOLS=1: $output"
-  # The root's set-up, run by a user with no subordinate ids: nobody, when
-  # this is root.
-  if ((EUID == 0)); then
-    as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  elif grep -q "^$(id -un):" /etc/subuid 2>/dev/null; then
-    return 0
-  fi
-  copy=$(mktemp -d)
-  mkdir -p "$copy/.ci"
-  cp "$1/steps.sh" "$copy/.ci/"
-  ((EUID != 0)) || chown -R 65534:65534 "$copy"
-  status=0
-  output=$(cd / && "${as_other[@]}" bash "$copy/.ci/steps.sh" debian13-root 2>&1) || status=$?
-  rm -rf "$copy"
-  if ((status != 77)) || [[ $output != *"SKIPPED: a Debian 13 root is made by root, or by a user"* ]]; then
-    fail "the Debian 13 root's set-up, run by a user with no subordinate ids, ended with status" \
-      "$status: $output"
-  fi
 }
 
 
@@ -388,13 +391,13 @@ root() {
 logs=('15\n15\n' '[1/2] Linking\n15\n15\n[2/2] Done\n' '15\n' '115\n15\n' '15 15\n' '15\n16\n15\n')
 comparisons() {
   local steps=$1/.ci/steps.sh given
-  given=$(bash "$steps" prints-fifteen "${logs[@]}" | xargs)
-  [[ $given == "yes yes no no no no" ]] || fail "the run step takes [${logs[*]}] for 15 and 15: $given"
+  given=$(bash "$steps" prints-fifteen "${logs[@]}" | tr "\n" " ")
+  [[ $given == "yes yes no no no no " ]] || fail "the run step takes [${logs[*]}] for 15 and 15: $given"
   mkdir -p "$1/build/packages" "$work/same/build/packages" "$work/other/build/packages"
   echo "sums" | tee "$1/build/packages/SHA256SUMS" >"$work/same/build/packages/SHA256SUMS"
   echo "other sums" >"$work/other/build/packages/SHA256SUMS"
-  given=$(bash "$steps" same-packages "$work/same" "$work/other" "$1" | xargs)
-  [[ $given == "yes no no" ]] ||
+  given=$(bash "$steps" same-packages "$work/same" "$work/other" "$1" | tr "\n" " ")
+  [[ $given == "yes no no " ]] ||
     fail "the packages built again, the same, others and the step's own, are taken [$given]"
 }
 
