@@ -65,8 +65,9 @@ prints_fifteen() {
   [[ $'\n'$(<"$1")$'\n' == *$'\n15\n15\n'* ]] || fail "$2 did not print 15 and 15"
 }
 
-# The packages step's checksums, which the packages built again elsewhere
-# (in the folder DIR, the source's build/packages there) must match.
+# The packages step's checksums. same_packages SOURCE WHAT fails unless the
+# packages built again in the source folder SOURCE (its build/packages),
+# which WHAT names, are the same bytes, and are not the step's own.
 sums=build/packages/SHA256SUMS
 same_packages() {
   [[ $(realpath "$1/$sums") != $(realpath "$sums") ]] || fail "$2 are the packages step's own"
