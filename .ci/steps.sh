@@ -1,73 +1,70 @@
 #!/usr/bin/env bash
-# One step of CI: `bash .ci/steps.sh STEP` runs the function step_STEP below,
-# from the source's folder, and ends 0 when it passes, 77 when it found that
-# this machine cannot run it (saying why, on its last line), and 1 when
-# anything else ended it: a command's own status, 77 among them, is no
-# verdict. Which steps there are, what each needs and how long each may
-# take is .ci/CMakeLists.txt's; .ci/run installs their packages and runs them.
+# One step of CI, as .ci/CMakeLists.txt declares it: `bash .ci/steps.sh STEP`
+# runs the function step_STEP below in the source's folder, and passes or
+# fails as it does. A step that this machine cannot run says why, on a line
+# "SKIPPED NAME: WHY", and fails, which CTest takes for a skip unless CI=true.
 set -Eeuo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 step=$1
+# The name the run knows the step by: in the Debian 13 root, that of the
+# step outside that runs it (debian13.STEP), and runs it again.
+name=${FIFTEEN_CI_STEP:-$step}
 
-# A folder of the step's own, gone when it ends; and the one where the JUnit
-# reports of the test runs it made are kept when it ends, from which .ci/run
-# (which empties build/ci/inner first) adds each inner test to CI's report
-# as a case of its own: a folder of build/ci named as the step's test, or in
-# the Debian 13 root as the step.
+# What the step leaves in build/ci, whose folders .ci/run empties first: the
+# JUnit report of each tree it tested as the tests wrote it, in junit/ as
+# NAME.TREE.xml; each test that failed there, with the command that runs it
+# alone, in failed/NAME; and in reports/NAME what the run shows last.
+published=build/ci/junit failed=build/ci/failed/$name reports=build/ci/reports/$name
+mkdir -p "$published" "${failed%/*}" "${reports%/*}"
 scratch=$(mktemp -d)
-inner=${FIFTEEN_CI_INNER:-$PWD/build/ci/inner/$step}
-reports=()
-skipped=
+trees=()
 finish() {
-  local status=$? report
-  for report in "${reports[@]}"; do
-    [[ -e $report ]] || continue
-    mkdir -p "$inner"
-    cp "$report" "$inner/$(basename "$(dirname "$report")").xml"
+  local status=$? tree test alone
+  for tree in "${trees[@]}"; do
+    cp "$tree/junit.xml" "$published/$name.${tree##*/}.xml" ||
+      { echo "FAILED: the tests of $tree wrote no JUnit report (junit.xml)" >&2; status=1; }
+    [[ -f $tree/Testing/Temporary/LastTestsFailed.log ]] || continue
+    while IFS=: read -r _ test; do
+      # A test's name has no character special to a regular expression but
+      # its dots; a tree that goes with the step is tested again by the step.
+      alone="ctest --test-dir $tree -R '^${test//./\\.}\$'"
+      [[ $name == "$step" && $tree == build/* ]] || alone="bash .ci/run $name"
+      echo "FAILED: $name / $test; alone: $alone"
+    done <"$tree/Testing/Temporary/LastTestsFailed.log" >>"$failed"
   done
   rm -rf "$scratch"
-  ((status == 0)) || [[ -n $skipped ]] || exit 1
+  exit "$status"
 }
 trap finish EXIT
 trap 'echo "\"$BASH_COMMAND\" ended with status $?" >&2' ERR
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+fail() { echo "FAILED: $*" >&2; exit 1; }
+skip() { echo "SKIPPED $name: $*" | tee -a "$reports"; exit 1; }
 
-# Ends the step as one this machine cannot run, saying why.
-skip() {
-  echo "SKIPPED: $*"
-  skipped=1
-  exit 77
-}
-
-# The tree build/TREE is tested by the step: its JUnit report (junit.xml,
-# as every test preset writes it) is one of the step's.
+# The tests of the tree TREE, a folder, are the step's, and so is the JUnit
+# report that every test preset writes there, which must be this run's.
 tests_in() {
-  rm -f "build/$1/junit.xml"
-  reports+=("build/$1/junit.xml")
+  rm -f "$1/junit.xml" "$1/Testing/Temporary/LastTestsFailed.log"
+  trees+=("$1")
 }
 
-step_tests() { tests_in debug && cmake --workflow --preset test; }
-step_libcxx() { tests_in libcxx && cmake --workflow --preset libcxx; }
-step_sanitize() { tests_in sanitize && cmake --workflow --preset sanitize; }
-step_windows() { tests_in windows && cmake --workflow --preset windows; }
-step_arm64() { tests_in arm64 && cmake --workflow --preset arm64; }
+step_tests() { tests_in build/debug && cmake --workflow --preset test; }
+step_libcxx() { tests_in build/libcxx && cmake --workflow --preset libcxx; }
+step_sanitize() { tests_in build/sanitize && cmake --workflow --preset sanitize; }
+step_windows() { tests_in build/windows && cmake --workflow --preset windows; }
+step_arm64() { tests_in build/arm64 && cmake --workflow --preset arm64; }
 step_fuzz() { cmake --workflow --preset fuzz; }
-step_release-cases() { tests_in release && ctest --preset release; }
+step_release-cases() { tests_in build/release && ctest --preset release; }
 
-# Fails unless the log holds the program's two lines, 15 and 15, each a line
-# of its own, wherever Ninja ran the program among its steps.
+# Fails unless the log holds the program's two lines, 15 and 15, wherever
+# Ninja ran the program among its steps.
 prints_fifteen() {
   [[ $'\n'$(<"$1")$'\n' == *$'\n15\n15\n'* ]] || fail "$2 did not print 15 and 15"
 }
 
-# The packages step's checksums. same_packages SOURCE WHAT fails unless the
-# packages built again in the source folder SOURCE (its build/packages),
-# which WHAT names, are the same bytes, and are not the step's own.
+# Fails unless the packages built again in the source folder $1, which $2
+# names, are the packages step's bytes, and are not its own.
 sums=build/packages/SHA256SUMS
 same_packages() {
   [[ $(realpath "$1/$sums") != $(realpath "$sums") ]] || fail "$2 are the packages step's own"
@@ -80,30 +77,27 @@ step_run() {
 }
 
 step_packages() {
-  tests_in package
+  tests_in build/package
   cmake --workflow --preset package
   cat "$sums"
 }
 
 # The programs the package tree built, before stripping, each a line of its
-# programs.txt (the preset of its workflow, the package tree's folder it is
-# built in, its path there), must be those of the run, windows and arm64
-# workflows.
+# programs.txt (its workflow's preset, the tree's folder it is built in, its
+# path there), must be those of the run, windows and arm64 workflows.
 programs=build/package/programs.txt
 step_packaged-programs() {
-  local preset folder program compared=0
+  local preset folder program
+  [[ $(wc -l <"$programs") == 3 ]] || fail "$programs names $(wc -l <"$programs") programs, not the three"
   while read -r preset folder program; do
     cmp "build/package/$folder/$program" "build/$preset/$program" ||
       fail "build/package/$folder/$program is not build/$preset/$program, its workflow's program"
-    compared=$((compared + 1))
   done <"$programs"
-  ((compared == 3)) || fail "the package tree holds $compared programs, not the three"
 }
 
-# Time stamps come from CHANGELOG.md, not from git, so sources without .git
-# build the same packages; and every entry of every package is root's, so
-# any user does: the source archive's packages are built by another user
-# than the clone's, where the run is root's and can start one (nobody).
+# The packages built from `git archive`, without .git (their dates come from
+# CHANGELOG.md), and by another user where the run is root's (nobody, as
+# every entry of a package is root's whoever builds it): the same bytes.
 step_source-archive() {
   local archive=$scratch/archive as_other=()
   mkdir "$archive"
@@ -113,29 +107,22 @@ step_source-archive() {
     chown -R 65534:65534 "$archive"
     as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$archive")
   fi
-  reports+=("$archive/build/package/junit.xml")
+  tests_in "$archive/build/package"
   (cd "$archive" && "${as_other[@]}" cmake --workflow --preset package >"$scratch/archive.log" 2>&1) ||
     { tail -n 50 "$scratch/archive.log"; fail "the packages could not be built from git archive"; }
-  if ((EUID == 0)); then
-    [[ $(stat -c %u "$archive/$sums") == 65534 ]] ||
-      fail "the packages from git archive were not built by another user than root"
-  fi
+  ((EUID != 0)) || [[ $(stat -c %u "$archive/$sums") == 65534 ]] ||
+    fail "the packages from git archive were not built by another user than root"
   same_packages "$archive" "the packages from git archive, built by another user,"
 }
 
-# Two runs of the package workflow from a clone, its tests included, the
-# second in another folder and with all else reprotest can vary here varied
-# too: time zone, umask, locale, clock, HOME, PATH, environment, kernel
-# personality, CPU count, ASLR, host and domain names, and the order of each
-# directory's entries (disorderfs). Both must pass, and every package, and
-# the programs before stripping, must be the same bytes, with each other and
-# with the packages step's. The user and group are not varied: reprotest
-# switches user with `sudo -h localhost`, which Debian 12's sudo refuses.
+# Two package workflows from a clone, the second in another folder and with
+# all else reprotest can vary here varied too but the user (which it switches
+# with `sudo -h localhost`, refused by Debian 12's sudo): every package, and
+# each program before stripping, the same bytes in both and as the packages
+# step's. Their JUnit reports stay reprotest's.
 step_reprotest() {
   unshare --user --map-root-user --uts true 2>/dev/null ||
     skip "reprotest varies the host name in a user namespace (unshare -r --uts), which this machine refuses"
-  # disorderfs is a FUSE file system: a user mounts one through /dev/fuse,
-  # or else the setuid fusermount3.
   ((EUID == 0)) || [[ -r /dev/fuse && -w /dev/fuse ]] || [[ -u $(command -v fusermount3 || echo none) ]] ||
     skip "reprotest orders each folder's entries with disorderfs, a FUSE file system, which" \
       "this user cannot mount (/dev/fuse, fusermount3)"
@@ -144,56 +131,40 @@ step_reprotest() {
   while read -r preset folder program; do
     built+=" build/package/$folder/$program"
   done <"$programs"
-  local store=$scratch/reprotest-store
   (cd "$scratch/reprotest" &&
-    reprotest --vary=-user_group --store-dir "$store" -c 'cmake --workflow --preset package' . \
+    reprotest --vary=-user_group --store-dir "$scratch/store" -c 'cmake --workflow --preset package' . \
       "$built") >"$scratch/reprotest.log" 2>&1 ||
     { tail -n 400 "$scratch/reprotest.log"; fail "reprotest"; }
   sed -n '/^Reproduction successful/,$p' "$scratch/reprotest.log"
-  same_packages "$store/control/source-root" "the packages reprotest built"
+  same_packages "$scratch/store/control/source-root" "the packages reprotest built"
 }
 
-# The benchmarks, each run briefly, and the table of whole processes from a
-# few runs of each: their figures are no pass or fail, but a benchmark that
-# crashes or a peer that is missing or prints otherwise is. The table and
-# the benchmarks' lines are the step's report, which .ci/run shows. Then the
-# start-up budget.
+# The benchmarks, run briefly: their figures are the step's report and no
+# verdict, but a crash, or a peer missing or printing otherwise, is one.
+# Then the start-up budget.
 step_bench() {
-  tests_in bench
+  tests_in build/bench
   BENCH_RUNS=20 BENCHMARK_MIN_TIME=0.01 cmake --workflow --preset bench | tee "$scratch/bench.log"
-  sed -n '/^[0-9]\{4\}-[0-9][0-9]-[0-9][0-9], /,$p' "$scratch/bench.log" >"$FIFTEEN_CI_REPORT"
-  [[ -s $FIFTEEN_CI_REPORT ]] || fail "the bench workflow printed no report"
+  sed -n '/^[0-9]\{4\}-[0-9][0-9]-[0-9][0-9], /,$p' "$scratch/bench.log" >>"$reports"
+  [[ -s $reports ]] || fail "the bench workflow printed no report"
   ctest --preset bench
 }
 
-# The Debian 13 root, in build/ci/debian13: made by mmdebstrap from the
-# archive this machine's apt uses, as root or, for another user, in a user
-# namespace of the user's subordinate ids (/etc/subuid, /etc/subgid), which
-# every step then enters in the same way.
+# The Debian 13 root, made and entered by root, or by another user in a
+# user namespace of that user's subordinate ids.
 root=$PWD/build/ci/debian13
 
-# Why this machine cannot make or enter the root, if it cannot. (In a
-# chroot, whose / is no mount point, a mount namespace cannot be made
-# private, and none is had.)
-root_refused() {
-  local user
-  user=$(id -un)
-  if ((EUID != 0)) &&
-    { ! grep -q "^$user:" /etc/subuid 2>/dev/null || ! grep -q "^$user:" /etc/subgid 2>/dev/null; }; then
-    echo "a Debian 13 root is made by root, or by a user with subordinate ids (/etc/subuid," \
-      "/etc/subgid), and $user has none"
-  elif ! namespaced true 2>/dev/null; then
-    echo "this machine refuses $user mount and process namespaces of its own (unshare --mount" \
-      "--pid$( ((EUID == 0)) || echo " --map-auto"))"
-  else
-    return 1
-  fi
+# Skips the step where this machine cannot make or enter the root. (In a
+# chroot, whose / is no mount point, no mount namespace can be had.)
+root_or_skip() {
+  namespaced true 2>/dev/null ||
+    skip "a Debian 13 root is made in mount and process namespaces of one's own, by root or by" \
+      "a user with subordinate ids (/etc/subuid, /etc/subgid), which $(id -un) cannot have here"
 }
 
-# Runs the command in mount and process namespaces of its own, so that all
-# it mounts and starts ends with it; a user other than root is root of its
-# subordinate ids there, as in the root mmdebstrap made, and finds root's
-# commands (chroot), which are not on a Debian user's own PATH.
+# Runs the command in mount and process namespaces of its own, where all it
+# mounts and starts ends with it, and a user other than root is root of its
+# subordinate ids and finds root's commands (chroot), not on its own PATH.
 namespaced() {
   local user=()
   ((EUID == 0)) || user=(--map-auto --setuid 0 --setgid 0)
@@ -203,42 +174,34 @@ namespaced() {
 # Runs the command in the root, with the machine's /dev and /sys, a /proc
 # of its own and no environment but the step's own settings.
 in_root() {
-  # The arguments of that shell, not this one's.
-  # shellcheck disable=SC2016
+  # shellcheck disable=SC2016  # the arguments of that shell, not this one's
   namespaced --mount-proc="$root/proc" bash -c \
     'mount --rbind /dev "$0/dev" && mount --rbind /sys "$0/sys" && exec chroot "$0" "$@"' "$root" \
     env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
-    FIFTEEN_E2E_REQUIRE_TOOLS="${FIFTEEN_E2E_REQUIRE_TOOLS:-}" CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-}" \
-    CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-}" "$@"
+    FIFTEEN_CI_STEP="$name" FIFTEEN_E2E_REQUIRE_TOOLS="${FIFTEEN_E2E_REQUIRE_TOOLS:-}" \
+    CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-}" CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-}" "$@"
 }
 
-# Removes the root, once nothing is mounted in it: else the machine's /dev
-# and /sys would go with it.
-remove_root() {
-  [[ -e $root ]] || return 0
-  local mounted
-  mounted=$(awk -v root="$root/" 'index($2, root) == 1 { print $2 }' /proc/mounts)
-  [[ -z $mounted ]] || fail "these are still mounted in $root: $mounted"
-  # Most of it is owned by the subordinate ids of the user who made it.
+# Removes the root, but no file system mounted in it (the machine's /dev and
+# /sys, were they left there). Most of it is owned by the subordinate ids of
+# the user who made it.
+step_debian13-cleanup() {
   namespaced rm -rf --one-file-system "$root" 2>/dev/null || true
   rm -rf --one-file-system "$root"
 }
 
-# Makes the root and clones the source into /srv/fifteen there; runs the
-# README's first command in it as written, then installs what the steps run
-# there need besides.
+# Makes the root from the archive this machine's apt uses, the source cloned
+# into /srv/fifteen; runs the README's first command there as written, then
+# installs the packages named (its steps' own) and tries what they are handed.
 step_debian13-root() {
-  local refused mirror readme_run
-  ! refused=$(root_refused) || skip "$refused"
-  remove_root
-  # apt's own placeholder, which apt-get expands.
-  # shellcheck disable=SC2016
+  local mirror readme_run
+  root_or_skip
+  step_debian13-cleanup
+  # shellcheck disable=SC2016  # apt's own placeholder, which apt-get expands
   mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' |
     grep -v -- '-security' | head -n 1 || true)
-  mkdir -p "$(dirname "$root")"
-  # The root is thrown away at the end, so dpkg need not sync each file it
-  # unpacks to disk, nor man-db index the manual pages at every install
-  # (the hook's $1 is the root).
+  # A root thrown away at the end: dpkg need not sync what it unpacks, nor
+  # man-db index the manual pages at each install (the hook's $1 is the root).
   # shellcheck disable=SC2016
   mmdebstrap --quiet --mode="$( ((EUID == 0)) && echo root || echo unshare)" --variant=minbase \
     --architectures=amd64,arm64 --dpkgopt=force-unsafe-io \
@@ -254,20 +217,24 @@ step_debian13-root() {
   in_root bash -c "cd /srv/fifteen && $readme_run" | tee "$scratch/readme.log"
   prints_fifteen "$scratch/readme.log" "the README's first command"
   echo "The packages of the steps in the root (at $SECONDS s)"
-  read -ra packages <<<"$FIFTEEN_DEBIAN13_PACKAGES"
-  in_root apt-get install -y --no-install-recommends "${packages[@]}"
+  in_root apt-get install -y --no-install-recommends "$@"
+  [[ $(in_root printenv FIFTEEN_E2E_REQUIRE_TOOLS) == "${FIFTEEN_E2E_REQUIRE_TOOLS:-}" ]] ||
+    fail "the root's steps are not handed FIFTEEN_E2E_REQUIRE_TOOLS"
+  # As CTest would run a step there that fails.
+  if FIFTEEN_CI_STEP=debian13.none bash .ci/steps.sh in-debian13 none >"$scratch/none.log" 2>&1; then
+    cat "$scratch/none.log"
+    fail "a step that fails in the Debian 13 root (there is no step none) passed outside"
+  fi
 }
 
-# The step named, in the root, on its clone; the reports of its test runs
-# are this step's.
+# The step named, run in the root: what it leaves there is this step's.
 step_in-debian13() {
-  local refused status=0
-  ! refused=$(root_refused) || skip "$refused"
+  local status=0 left=$root/srv/fifteen/build/ci
+  root_or_skip
   in_root bash /srv/fifteen/.ci/steps.sh "$1" || status=$?
-  [[ ! -d $root/srv/fifteen/build/ci/inner/$1 ]] || cp -r "$root/srv/fifteen/build/ci/inner/$1/." "$inner/"
+  [[ ! -d $left/junit ]] || find "$left/junit" -name "$name.*.xml" -exec cp -t "$published" {} +
+  [[ ! -e $left/failed/$name ]] || cp "$left/failed/$name" "$failed"
   ((status == 0)) || fail "the step $1 failed in the Debian 13 root"
 }
-
-step_debian13-cleanup() { remove_root; }
 
 "step_$step" "${@:2}"
