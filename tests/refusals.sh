@@ -27,8 +27,7 @@
 #                             stands for /dev/null)
 #
 # A check that skips itself (status 77) for want of a tool skips the
-# refusal too, unless FIFTEEN_E2E_REQUIRE_TOOLS is set, where a check fails
-# instead for want of one, and a 77 from it is no refusal.
+# refusal too (harness.sh's refused).
 #
 #   refusals.sh REASON MAKER ARGUMENT... -- CHECK...
 set -euo pipefail
@@ -121,16 +120,4 @@ esac
 
 mkdir "$work/check"
 check=("${@//@BAD@/$bad}")
-check=("${check[@]//@WORK@/$work/check}")
-status=0
-output=$("${check[@]}" 2>&1) || status=$?
-((status != 0)) || fail "the check passed what it must refuse: ${check[*]}"$'\n'"$output"
-if ((status == skipped)) && [[ -z ${FIFTEEN_E2E_REQUIRE_TOOLS:-} ]]; then
-  echo "$output"
-  exit "$skipped"
-fi
-# As one line: CMake folds a long message.
-said=$(tr -s ' \n' '  ' <<<"$output")
-grep -E -q -- "$reason" <<<"$said" ||
-  fail "the check failed, but without saying /$reason/: ${check[*]}"$'\n'"$output"
-echo "refused, as it must be: $(grep -E -o -- ".{0,60}$reason.{0,60}" <<<"$said" | head -n 1)"
+refused "$reason" "${check[@]//@WORK@/$work/check}"

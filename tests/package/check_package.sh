@@ -197,7 +197,8 @@ deb() {
   package=$1 source=$2
   local architecture=$3 lists=$4
   local emulator=("${@:5}")
-  need dpkg-deb dpkg-query gzip awk lintian
+  # lintian reads the manual page with man.
+  need dpkg-deb dpkg-query gzip awk lintian man
   package_exists "$package"
   dpkg-deb -c "$package" | awk '{ print $1, $2, $NF }' >"$work/listing"
   holds_exactly "$work/listing" deb
@@ -415,7 +416,7 @@ record() {
 altered_deb() {
   local what=$1
   package=$2
-  local rest=("${@:3}") epoch=$RELEASE_EPOCH reason output
+  local rest=("${@:3}") epoch=$RELEASE_EPOCH reason
   need dpkg-deb sed find touch
   package_exists "$package"
   dpkg-deb -R "$package" "$work/tree"
@@ -441,17 +442,14 @@ altered_deb() {
   find "$work/tree" -exec touch -h -d "@$RELEASE_EPOCH" {} +
   SOURCE_DATE_EPOCH=$epoch dpkg-deb --root-owner-group -Zgzip --build "$work/tree" \
     "$work/$(basename "$package")" >/dev/null
-  if output=$(bash "$0" deb "$work/$(basename "$package")" "${rest[@]}" 2>&1) ||
-    [[ $output != *"$reason"* ]]; then
-    fail "the deb check does not refuse a .deb with $what, saying \"$reason\": $output"
-  fi
+  refused "$reason" bash "$0" deb "$work/$(basename "$package")" "${rest[@]}"
 }
 
 # The tarball check, handed the tarball PACKAGE rebuilt with one entry dated
 # a day after the release, must fail, naming the dates.
 altered_tarball() {
   package=$1
-  local rest=("${@:2}") output top
+  local rest=("${@:2}") top
   need tar gzip touch
   package_exists "$package"
   top=$(basename "$package" .tar.gz)
@@ -461,10 +459,7 @@ altered_tarball() {
   # The top folder's entries, as the package holds them, and not the folder.
   (cd "$work/tree" && tar -c --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
     "$top"/*) | gzip -n >"$work/$top.tar.gz"
-  if output=$(bash "$0" tarball "$work/$top.tar.gz" "${rest[@]}" 2>&1) ||
-    [[ $output != *"its entries are dated"* ]]; then
-    fail "the tarball check does not refuse a tarball with an entry misdated: $output"
-  fi
+  refused "its entries are dated" bash "$0" tarball "$work/$top.tar.gz" "${rest[@]}"
 }
 
 # The zip check, handed the zip PACKAGE made again with PROGRAM (the
@@ -472,7 +467,7 @@ altered_tarball() {
 # that program is not stripped.
 altered_zip() {
   package=$1
-  local program=$2 rest=("${@:3}") output top
+  local program=$2 rest=("${@:3}") top
   need unzip zip touch
   package_exists "$package"
   top=$(basename "$package" .zip)
@@ -483,10 +478,7 @@ altered_zip() {
   # (The command, not this script's check of the same name.)
   (cd "$work/tree" && export TZ=UTC0 && find . -exec touch -h -d "@$RELEASE_EPOCH" {} + &&
     command zip -q -X -D -9 -r "$work/$top.zip" "$top")
-  if output=$(bash "$0" zip "$work/$top.zip" "${rest[@]}" 2>&1) ||
-    [[ $output != *"fifteen.exe is not stripped"* ]]; then
-    fail "the zip check does not refuse a zip whose program is not stripped: $output"
-  fi
+  refused "fifteen\.exe is not stripped" bash "$0" zip "$work/$top.zip" "${rest[@]}"
 }
 
 # A release dated after the day its packages are made gives packages dated
