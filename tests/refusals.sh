@@ -23,6 +23,9 @@
 #   checkout PATH TEXT [FILE...]  a git checkout whose files are TEXT at PATH
 #                             and a copy of each FILE at the top
 #   copy_on_path TOOL         a copy of TOOL, first on PATH for the check
+#   tree_installing PROGRAM OTHER  a build tree whose program is PROGRAM and
+#                             whose install puts OTHER in its place, as an
+#                             install rule gone wrong would
 #   nothing                   nothing but the check's own command (@BAD@
 #                             stands for /dev/null)
 #
@@ -113,6 +116,15 @@ case $maker in
     bad=$work/path/${arguments[0]}
     cp -p "$(type -P "${arguments[0]}")" "$bad" || fail "there is no ${arguments[0]} to copy"
     export PATH=$work/path:$PATH
+    ;;
+  tree_installing)
+    bad=$work/tree
+    mkdir -p "$bad/app"
+    cp "${arguments[0]}" "$bad/app/fifteen"
+    # CMake's own variable, which its install script expands.
+    # shellcheck disable=SC2016
+    printf 'file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/bin" TYPE PROGRAM FILES "%s" RENAME fifteen)\n' \
+      "${arguments[1]}" >"$bad/cmake_install.cmake"
     ;;
   nothing) bad=/dev/null ;;
   *) fail "no maker $maker" ;;

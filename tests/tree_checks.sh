@@ -87,7 +87,9 @@ installed() {
   rm -rf "$2"
   cmake --install "$1" --prefix "$2" --strip >/dev/null
   [[ -x $2/bin/fifteen ]] || fail "$2/bin/fifteen was not installed"
-  [[ $("$2/bin/fifteen") == $'15\n15' ]] || fail "the installed program is wrong"
+  local wrote
+  wrote=$("$2/bin/fifteen" | od -An -c | tr -s ' \n' ' ')
+  [[ $wrote == " 1 5 \\n 1 5 \\n " ]] || fail "$2/bin/fifteen, the installed program, wrote [$wrote]"
 }
 
 # Under memcheck, which must find no error and no leak of any kind: the
