@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 
 #include "system_memory.hpp"
+#include "watchdog.hpp"
 
 namespace {
 
@@ -41,26 +43,41 @@ TEST(WriteScript, AnswersInTurnAndCountsEveryWriteToItsDescriptorAlone) {
   }
 }
 
-// A wait for a signal none of which is pending fails at once and is counted;
-// one for a pending signal takes it, as the system's does, uncounted.
+// A wait for a signal none of which is pending fails at once and is counted,
+// whatever other signal is pending; one for a pending signal takes it, as the
+// system's does, uncounted.
 TEST(UnpendingSignalWaits, CountsAWaitForNoPendingSignalAndPassesOnTheRest) {
+  // A wait let through for want of its signal would never end.
+  bound_this_test(std::chrono::seconds(10));
   sigset_t alarm;
   sigemptyset(&alarm);
   sigaddset(&alarm, SIGALRM);
+  sigset_t other;
+  sigemptyset(&other);
+  sigaddset(&other, SIGUSR2);
+  sigset_t both = alarm;
+  sigaddset(&both, SIGUSR2);
   sigset_t before;
-  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &alarm, &before), 0);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &both, &before), 0);
   const UnpendingSignalWaits waits;
   int taken = 0;
   EXPECT_EQ(sigwait(&alarm, &taken), EINVAL);
   EXPECT_EQ(waits.count(), 1U);
 
+  ASSERT_EQ(raise(SIGUSR2), 0);
+  EXPECT_EQ(sigwait(&alarm, &taken), EINVAL) << "a wait for SIGALRM went on, SIGUSR2 pending";
+  EXPECT_EQ(waits.count(), 2U);
+  EXPECT_EQ(sigwait(&other, &taken), 0);
+  EXPECT_EQ(taken, SIGUSR2);
+
   ASSERT_EQ(raise(SIGALRM), 0);
   EXPECT_EQ(sigwait(&alarm, &taken), 0);
   EXPECT_EQ(taken, SIGALRM);
-  EXPECT_EQ(waits.count(), 1U) << "a wait for a pending signal was counted";
+  EXPECT_EQ(waits.count(), 2U) << "a wait for a pending signal was counted";
   sigset_t pending;
   sigpending(&pending);
   EXPECT_EQ(sigismember(&pending, SIGALRM), 0) << "the pending signal was not taken";
+  EXPECT_EQ(sigismember(&pending, SIGUSR2), 0) << "the other signal was not taken";
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
