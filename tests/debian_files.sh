@@ -44,8 +44,13 @@ packages_of_files() {
   done | awk -F '\t' -v OFS='\t' '{ gsub(/:[a-z0-9]+/, "", $2); print }'
 }
 
-# The packages of the list NAME (toolchain, contained, runtimes, packaging)
-# in a tree's toolchain-packages.cmake, one a line, without architectures.
+# The list NAME (toolchain, contained, runtimes, packaging) of a tree's
+# toolchain-packages.cmake, LISTS, an element a line, as CMake reads it; and
+# its packages so, without their architectures.
+#   listed LISTS NAME
+listed() {
+  cmake -DLISTS="$1" -DNAME="$2" -P "$(dirname "${BASH_SOURCE[0]}")/listed.cmake"
+}
 listed_packages() {
-  sed -n "s/^set($2 \\(.*\\))\$/\\1/p" "$1" | tr ';' '\n' | sed 's/:[a-z0-9]*$//'
+  listed "$@" | sed 's/:[a-z0-9]*$//'
 }

@@ -239,7 +239,7 @@ deb() {
   built_using=$(dpkg-deb -f "$package" Built-Using)
   # dpkg-query's own placeholders.
   # shellcheck disable=SC2016
-  contained=$(sed -n 's/^set(contained \(.*\))$/\1/p' "$lists" | tr ';' '\n' |
+  contained=$(listed "$lists" contained |
     xargs -r dpkg-query -W -f '${source:Package} (= ${source:Version})\n' | LC_ALL=C sort -u |
     paste -s -d ',' | sed 's/,/, /g')
   [[ -n $contained && $built_using == "$contained" ]] ||
