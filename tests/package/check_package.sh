@@ -304,7 +304,7 @@ zip() {
 # changed, another build architecture, none at all, an empty one and one
 # that names nothing.
 record() {
-  need cmake sed grep head tail ldd awk tar gzip zip dpkg-deb /usr/bin/python3
+  need cmake sed grep head tail ldd awk tar gzip zip dpkg-deb dpkg-query /usr/bin/python3
   local directory=$1 check=$2
   local lists=("${@:3}")
   local -a records=("$directory"/*.buildinfo)
@@ -487,7 +487,7 @@ altered_zip() {
 # release at midnight UTC on the first day of 2100.
 later_release() {
   local build=$1 windows=$2 arm64=$3 script=$4 name=$5 version=$6 package
-  need cmake dpkg-deb zipinfo
+  need cmake dpkg-deb dpkg-query zipinfo tar gzip
   export RELEASE_EPOCH=4102444800 RELEASE_DATE=2100-01-01
   env -u SOURCE_DATE_EPOCH cmake -DDIRECTORY="$work/packages" -DBUILD="$build" -DWINDOWS="$windows" \
     -DARM64="$arm64" -DNAME="$name" -DVERSION="$version" -DEPOCH="$RELEASE_EPOCH" \
