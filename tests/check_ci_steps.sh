@@ -11,7 +11,7 @@
 #             command that, run as printed, runs that test alone;
 #   skips     a step that this machine cannot run (the Debian 13 root's, by
 #             a user with no subordinate ids) is skipped by CTest, saying
-#             why, and fails with CI=true;
+#             why, and fails with FIFTEEN_CI_EVERY_STEP (as CI=true sets it);
 #   compares  the run step's two lines, 15 and 15, and the packages built
 #             again against the packages step's.
 # The steps given here stand in for the real ones (bash's exported
