@@ -14,8 +14,8 @@
 #             why, and fails with FIFTEEN_CI_EVERY_STEP (as CI=true sets it);
 #   compares  the run step's two lines, 15 and 15, and the packages built
 #             again against the packages step's.
-# The steps given here stand in for the real ones (bash's exported
-# functions, which the real steps.sh runs as its own) and call its helpers.
+# The steps given here, bash's exported functions, are steps of the real
+# steps.sh's as it runs them, beside its own, and call its helpers.
 # shellcheck disable=SC2154  # $scratch is steps.sh's
 #
 #   check_ci_steps.sh SOURCE WORK
