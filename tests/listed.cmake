@@ -1,6 +1,7 @@
 # Prints the list NAME of a tree's toolchain-packages.cmake, LISTS, an
-# element a line, as CMake itself reads the file: what the shell checks read
-# of those lists, they read through this.
+# element a line, as CMake itself reads the file: what the shell checks and
+# the record's check (package/check_buildinfo.py) read of those lists, they
+# read through this.
 #   cmake -DLISTS=<toolchain-packages.cmake> -DNAME=<list> -P listed.cmake
 include(${LISTS})
 if(NOT DEFINED ${NAME})

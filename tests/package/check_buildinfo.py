@@ -4,8 +4,8 @@
     check_buildinfo.py RECORD PACKAGES TOOLCHAIN_LISTS...
 
 RECORD is the .buildinfo of the packages in the folder PACKAGES; each
-TOOLCHAIN_LISTS file is a program tree's toolchain-packages.cmake, whose lists
-are the record's rules. Fails,
+TOOLCHAIN_LISTS file is a program tree's toolchain-packages.cmake, whose lists,
+read as CMake reads them (tests/listed.cmake), are the record's rules. Fails,
 saying why, unless the record parses as deb-buildinfo(5) with python3-debian,
 has every field the format requires and none it does not define (but X-
 fields); names the packages' source, binary package, version and the .debs'
@@ -21,6 +21,7 @@ tools (the patterns of runtimes). Prints the packages it names,
 import hashlib
 import os
 import re
+import subprocess
 import sys
 
 from debian import deb822
@@ -34,13 +35,16 @@ def fail(message):
     sys.exit(f"FAIL (record): {message}")
 
 
+LISTED = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "listed.cmake")
+
+
 def list_of(path, name):
-    """The list NAME of a toolchain-packages.cmake: its packages, or patterns."""
-    with open(path, encoding="utf-8") as lists:
-        found = re.search(rf"^set\({name} ([^)]*)\)$", lists.read(), re.MULTILINE)
-    if not found:
-        fail(f"{path} names no {name}")
-    return found.group(1).split(";")
+    """The list NAME of a toolchain-packages.cmake, its packages or patterns, as CMake reads it."""
+    listed = subprocess.run(["cmake", f"-DLISTS={path}", f"-DNAME={name}", "-P", LISTED],
+                            capture_output=True, text=True, check=False)
+    if listed.returncode != 0:
+        fail(f"{path} names no {name}: {listed.stderr.strip()}")
+    return listed.stdout.splitlines()
 
 
 def main():
