@@ -219,8 +219,10 @@ step_debian13-root() {
   prints_fifteen "$scratch/readme.log" "the README's first command"
   echo "The packages of the steps in the root (at $SECONDS s)"
   in_root apt-get install -y --no-install-recommends "$@"
-  [[ $(in_root printenv FIFTEEN_E2E_REQUIRE_TOOLS) == "${FIFTEEN_E2E_REQUIRE_TOOLS:-}" ]] ||
-    fail "the root's steps are not handed FIFTEEN_E2E_REQUIRE_TOOLS"
+  # Each step is handed what CI holds it to, and the root's steps their names.
+  [[ ${FIFTEEN_E2E_REQUIRE_TOOLS:-} == 1 && $(in_root printenv FIFTEEN_E2E_REQUIRE_TOOLS) == 1 ]] ||
+    fail "the steps, or those of the root, are not handed FIFTEEN_E2E_REQUIRE_TOOLS=1"
+  [[ $(in_root printenv FIFTEEN_CI_STEP) == "$name" ]] || fail "the root's steps are not handed their names"
   # As CTest would run a step there that fails.
   if FIFTEEN_CI_STEP=debian13.none bash .ci/steps.sh in-debian13 none >"$scratch/none.log" 2>&1; then
     cat "$scratch/none.log"
@@ -228,12 +230,17 @@ step_debian13-root() {
   fi
 }
 
-# The step named, run in the root: what it leaves there is this step's.
+# The step named, run in the root as debian13.STEP: the reports and failed
+# tests it leaves there are this step's, and each report reaches the run.
 step_in-debian13() {
-  local status=0 left=$root/srv/fifteen/build/ci
+  local status=0 left=$root/srv/fifteen/build/ci report
   root_or_skip
+  [[ $name == "debian13.$1" ]] || fail "the step $1 of the Debian 13 root is named $name, not debian13.$1"
   in_root bash /srv/fifteen/.ci/steps.sh "$1" || status=$?
-  [[ ! -d $left/junit ]] || find "$left/junit" -name "$name.*.xml" -exec cp -t "$published" {} +
+  for report in "$left/junit/$name".*.xml; do
+    [[ ! -e $report ]] || cp "$report" "$published/"
+    [[ ! -e $report || -f $published/${report##*/} ]] || fail "${report##*/} of the root was not published"
+  done
   [[ ! -e $left/failed/$name ]] || cp "$left/failed/$name" "$failed"
   ((status == 0)) || fail "the step $1 failed in the Debian 13 root"
 }
