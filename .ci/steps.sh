@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# One step of CI, as .ci/CMakeLists.txt declares it: `bash .ci/steps.sh STEP`
-# runs the function step_STEP below in the source's folder, and passes or
-# fails as it does. A step that this machine cannot run says why, on a line
+# One step of CI, as .ci/CMakeLists.txt declares it: `bash .ci/steps.sh STEP
+# [ARGUMENT...]` runs the function step_STEP below in the source's folder,
+# handing it the arguments, and passes or fails as it does. A step that this machine cannot run says why, on a line
 # "SKIPPED NAME: WHY", and fails, which CTest takes for a skip unless CI=true.
 set -Eeuo pipefail
 shopt -s inherit_errexit
@@ -11,29 +11,31 @@ step=$1
 # step outside that runs it (debian13.STEP), and runs it again.
 name=${FIFTEEN_CI_STEP:-$step}
 
-# What the step leaves in build/ci, whose folders .ci/run empties first: the
-# JUnit report of each tree it tested as the tests wrote it, in junit/ as
-# NAME.TREE.xml; each test that failed there, with the command that runs it
-# alone, in failed/NAME; and in reports/NAME what the run shows last.
+# What the step leaves in build/ci, each file made anew: its output, as it
+# runs, in logs/NAME.log; the JUnit report of each tree it tested, in junit/
+# as NAME.TREE.xml, its suite named so; a line for each test that failed
+# there, or for the build that failed before any test ran, with the command
+# that runs it again, in failed/NAME; and in reports/NAME what else the run
+# shows last.
 published=build/ci/junit failed=build/ci/failed/$name reports=build/ci/reports/$name
-mkdir -p "$published" "${failed%/*}" "${reports%/*}"
+log=build/ci/logs/$name.log
+mkdir -p "$published" "${failed%/*}" "${reports%/*}" "${log%/*}"
+rm -f "$failed" "$reports"
+exec > >(tee "$log") 2>&1
+logger=$!
 scratch=$(mktemp -d)
 trees=()
 finish() {
-  local status=$? tree test alone
+  local status=$? tree tested=1
+  ((status == 0)) || tests_ran || tested=
   for tree in "${trees[@]}"; do
-    cp "$tree/junit.xml" "$published/$name.${tree##*/}.xml" ||
-      { echo "FAILED: the tests of $tree wrote no JUnit report (junit.xml)" >&2; status=1; }
-    [[ -f $tree/Testing/Temporary/LastTestsFailed.log ]] || continue
-    while IFS=: read -r _ test; do
-      # A test's name has no character special to a regular expression but
-      # its dots; a tree that goes with the step is tested again by the step.
-      alone="ctest --test-dir $tree -R '^${test//./\\.}\$'"
-      [[ $name == "$step" && $tree == build/* ]] || alone="bash .ci/run $name"
-      echo "FAILED: $name / $test; alone: $alone"
-    done <"$tree/Testing/Temporary/LastTestsFailed.log" >>"$failed"
+    [[ -z $tested ]] || published_tree "$tree" || status=1
   done
   rm -rf "$scratch"
+  # Everything said, the log is whole once its tee has ended.
+  exec >&- 2>&-
+  wait "$logger"
+  [[ -n $tested ]] || build_failed
   exit "$status"
 }
 trap finish EXIT
@@ -42,11 +44,57 @@ trap 'echo "\"$BASH_COMMAND\" ended with status $?" >&2' ERR
 fail() { echo "FAILED: $*" >&2; exit 1; }
 skip() { echo "SKIPPED $name: $*" | tee -a "$reports"; exit 1; }
 
-# The tests of the tree TREE, a folder, are the step's, and so is the JUnit
-# report that every test preset writes there, which must be this run's.
+# The tests of the tree TREE, a folder, are the step's, and so are the JUnit
+# report that every test preset writes there and CTest's logs, which must be
+# this run's.
 tests_in() {
-  rm -f "$1/junit.xml" "$1/Testing/Temporary/LastTestsFailed.log"
+  rm -f "$1/junit.xml" "$1/Testing/Temporary/LastTest.log" "$1/Testing/Temporary/LastTestsFailed.log"
   trees+=("$1")
+}
+tests_ran() {
+  local tree
+  for tree in "${trees[@]}"; do
+    [[ ! -f $tree/Testing/Temporary/LastTest.log ]] || return 0
+  done
+  return 1
+}
+
+# The command that runs the step again; and where the tree TREE is the
+# step's own, in the source's folder, the one that runs its test TEST alone
+# as the step ran it. A test's name has no character special to a regular
+# expression but its dots.
+again() {
+  if [[ $name == "$step" && $1 == build/* ]]; then
+    echo "${FIFTEEN_E2E_REQUIRE_TOOLS:+FIFTEEN_E2E_REQUIRE_TOOLS=$FIFTEEN_E2E_REQUIRE_TOOLS }ctest" \
+      "--test-dir $1 -R '^${2//./\\.}\$' --output-on-failure"
+  else
+    echo "bash .ci/run $name"
+  fi
+}
+
+# Publishes the tree's report and names each test that failed there; fails
+# where the tree's tests wrote no report.
+published_tree() {
+  local tree=$1 suite=$name.${1##*/} test where=${1#"$scratch/"}
+  if [[ ! -f $tree/junit.xml ]]; then
+    echo "FAILED: $name ($where): its tests wrote no JUnit report (junit.xml)" | tee -a "$failed"
+    return 1
+  fi
+  sed "0,/<testsuite name=\"[^\"]*\"/s//<testsuite name=\"$suite\"/" "$tree/junit.xml" \
+    >"$published/$suite.xml"
+  [[ -f $tree/Testing/Temporary/LastTestsFailed.log ]] || return 0
+  while IFS=: read -r _ test; do
+    echo "FAILED: $name ($where) / $test; alone: $(again "$tree" "$test")"
+  done <"$tree/Testing/Temporary/LastTestsFailed.log" >>"$failed"
+}
+
+# Names the first error of the compiler or of CMake in the step's log, the
+# source's folder left out of its paths: a failed build's cause.
+build_failed() {
+  local error
+  error=$(sed -n -e "s|$PWD/||g" -e '/^CMake Error/{N;s/\n */ /p;q}' \
+    -e '/^[^ :]*:[0-9][0-9]*:\([0-9][0-9]*:\)\{0,1\} \(fatal \)\{0,1\}error: /{p;q}' "$log")
+  [[ -z $error ]] || echo "FAILED: $name / the build: $error; alone: bash .ci/run $name" >>"$failed"
 }
 
 step_tests() { tests_in build/debug && cmake --workflow --preset test; }
