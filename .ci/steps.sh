@@ -97,6 +97,16 @@ build_failed() {
   [[ -z $error ]] || echo "FAILED: $name / the build: $error; alone: bash .ci/run $name" >>"$failed"
 }
 
+# Installs what .ci/run found missing of the packages of the steps on this
+# machine, as .ci/run installs.
+step_host-packages() {
+  local packages=()
+  [[ ! -f build/ci/host-packages ]] || mapfile -t packages <build/ci/host-packages
+  ((${#packages[@]} == 0)) ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+      "${packages[@]}"
+}
+
 step_tests() { tests_in build/debug && cmake --workflow --preset test; }
 step_libcxx() { tests_in build/libcxx && cmake --workflow --preset libcxx; }
 step_sanitize() { tests_in build/sanitize && cmake --workflow --preset sanitize; }

@@ -50,8 +50,8 @@ copy_of_ci() {
 names() {
   local copy wrong output
   copy=$(copy_of_ci names)
-  output=$(bash "$copy/.ci/run" --list tests) || fail "the run does not list the step tests: $output"
-  [[ $output == tests ]] || fail "the step tests is listed as [$output]"
+  output=$(bash "$copy/.ci/run" --list tests | xargs) || fail "the run does not list the step tests: $output"
+  [[ $output == "host.packages tests" ]] || fail "the step tests is listed, with what it needs, as [$output]"
   for wrong in test "tests libcxx" "debian13.tests libcxx" "" "tests]"; do
     if output=$(bash "$copy/.ci/run" --list tests "$wrong" 2>&1); then
       fail "the step name [$wrong] was taken: $output"
