@@ -98,12 +98,12 @@ build_failed() {
 }
 
 # Installs what .ci/run found missing of the packages of the steps on this
-# machine, as .ci/run installs.
+# machine, as .ci/run installs: apt waits for dpkg's lock, saying so.
 step_host-packages() {
   local packages=()
   [[ ! -f build/ci/host-packages ]] || mapfile -t packages <build/ci/host-packages
   ((${#packages[@]} == 0)) ||
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends \
       "${packages[@]}"
 }
 
