@@ -208,11 +208,12 @@ step_bench() {
   ctest --preset bench
 }
 
-# The Debian 13 root, made and entered by root, or by another user in a
-# user namespace of that user's subordinate ids.
-root=$PWD/build/ci/debian13
+# The Debian 13 roots, made and entered by root, or by another user in a
+# user namespace of that user's subordinate ids: the steps', with their
+# packages, and beside it a bare one for the README's first command.
+root=$PWD/build/ci/debian13 bare=$PWD/build/ci/debian13-bare
 
-# Skips the step where this machine cannot make or enter the root. (In a
+# Skips the step where this machine cannot make or enter a root. (In a
 # chroot, whose / is no mount point, no mount namespace can be had.)
 root_or_skip() {
   namespaced true 2>/dev/null ||
@@ -229,9 +230,10 @@ namespaced() {
   PATH=$PATH:/usr/sbin:/sbin unshare "${user[@]}" --mount --pid --fork --kill-child "$@"
 }
 
-# Runs the command in the root, with the machine's /dev and /sys, a /proc
-# of its own and no environment but the step's own settings. The root's env
-# is named by its path, which chroot would look up on the caller's PATH.
+# Runs the command in the root $root, with the machine's /dev and /sys, a
+# /proc of its own and no environment but the step's own settings. The
+# root's env is named by its path, which chroot would look up on the
+# caller's PATH.
 in_root() {
   # shellcheck disable=SC2016  # the arguments of that shell, not this one's
   namespaced --mount-proc="$root/proc" bash -c \
@@ -241,42 +243,58 @@ in_root() {
     CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-}" CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-}" "$@"
 }
 
-# Removes the root, but no file system mounted in it (the machine's /dev and
-# /sys, were they left there). Most of it is owned by the subordinate ids of
-# the user who made it.
-step_debian13-cleanup() {
+# Removes the root $root, but no file system mounted in it (the machine's
+# /dev and /sys, were they left there). Most of it is owned by the
+# subordinate ids of the user who made it.
+remove_root() {
   namespaced rm -rf --one-file-system "$root" 2>/dev/null || true
   rm -rf --one-file-system "$root"
 }
+step_debian13-cleanup() {
+  remove_root
+  root=$bare remove_root
+}
 
-# Makes the root from the archive this machine's apt uses, the source cloned
-# into /srv/fifteen; runs the README's first command there as written, then
-# installs the packages named (its steps' own) and tries what they are handed.
-step_debian13-root() {
-  local mirror readme_run
-  root_or_skip
-  step_debian13-cleanup
+# Makes the root $root anew from the archive this machine's apt uses, with
+# the packages named, in one run of mmdebstrap, and clones the source into
+# its /srv/fifteen.
+make_root() {
+  local mirror
+  remove_root
   # shellcheck disable=SC2016  # apt's own placeholder, which apt-get expands
   mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' |
     grep -v -- '-security' | head -n 1 || true)
   # A root thrown away at the end: dpkg need not sync what it unpacks, nor
-  # man-db index the manual pages at each install (the hook's $1 is the root).
+  # man-db index the manual pages, which is asked before the packages named
+  # are installed (the hook's $1 is the root).
   # shellcheck disable=SC2016
   mmdebstrap --quiet --mode="$( ((EUID == 0)) && echo root || echo unshare)" --variant=minbase \
-    --architectures=amd64,arm64 --dpkgopt=force-unsafe-io \
-    --customize-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
+    --architectures=amd64,arm64 --dpkgopt=force-unsafe-io ${1:+--include="$(IFS=, && echo "$*")"} \
+    --essential-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
     trixie "$root" ${mirror:+"$mirror"}
   git clone -q . "$scratch/fifteen"
   tar -C "$scratch" -c fifteen | namespaced tar -C "$root/srv" -x --no-same-owner
-  echo "The README's first command in the root (at $SECONDS s)"
+}
+
+# The README's first command, as written, in a bare root: one with nothing
+# it must install. The root is removed once it has passed.
+step_debian13-bare() {
+  local root=$bare readme_run
+  root_or_skip
   readme_run=$(grep -m 1 '^apt-get update && apt-get install -y .*--preset run$' README.md) ||
     fail "the README gives no command that builds and runs the program"
-  # Which it runs in a root with nothing it must install.
-  ! in_root sh -c 'command -v cmake' || fail "the root has cmake before the README's command"
+  make_root
+  ! in_root sh -c 'command -v cmake' || fail "the bare root has cmake before the README's command"
   in_root bash -c "cd /srv/fifteen && $readme_run" | tee "$scratch/readme.log"
   prints_fifteen "$scratch/readme.log" "the README's first command"
-  echo "The packages of the steps in the root (at $SECONDS s)"
-  in_root apt-get install -y --no-install-recommends "$@"
+  remove_root
+}
+
+# The steps' root, made with the packages named, the steps' own; then what
+# they are handed there is tried.
+step_debian13-root() {
+  root_or_skip
+  make_root "$@"
   # Each step is handed what CI holds it to, and the root's steps their names.
   [[ ${FIFTEEN_E2E_REQUIRE_TOOLS:-} == 1 && $(in_root printenv FIFTEEN_E2E_REQUIRE_TOOLS) == 1 ]] ||
     fail "the steps, or those of the root, are not handed FIFTEEN_E2E_REQUIRE_TOOLS=1"
