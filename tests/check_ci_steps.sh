@@ -201,8 +201,9 @@ STEPS
   [[ -n $again ]] || fail "the run's last line does not name the failed test of the step bad: $output"
   status=0
   output=$(cd "$copy" && env -u FIFTEEN_E2E_REQUIRE_TOOLS bash -c "$again" 2>&1) || status=$?
-  ((status != 0)) && [[ $output == *"Suite.Name says hello"* ]] ||
+  if ((status == 0)) || [[ $output != *"Suite.Name says hello"* ]]; then
     fail "[$again], run as printed, did not fail as the step bad did: $output"
+  fi
   output=$(bash "$copy/.ci/run" good 2>&1) || fail "the run of a step that passes failed: $output"
   [[ $output != *FAILED* ]] || fail "a run that passed names the failures of the last: $output"
 }
