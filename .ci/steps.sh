@@ -244,9 +244,10 @@ in_root() {
 }
 
 # Removes the root $root, but no file system mounted in it (the machine's
-# /dev and /sys, were they left there). Most of it is owned by the
-# subordinate ids of the user who made it.
+# /dev and /sys, were they left there); a root held in memory is unmounted.
+# Most of it is owned by the subordinate ids of the user who made it.
 remove_root() {
+  ! mountpoint -q "$root" || umount --lazy "$root"
   namespaced rm -rf --one-file-system "$root" 2>/dev/null || true
   rm -rf --one-file-system "$root"
 }
@@ -261,6 +262,13 @@ step_debian13-cleanup() {
 make_root() {
   local mirror
   remove_root
+  # Made by root, the root is held in memory (tmpfs), where dpkg unpacks
+  # faster than on a disk, until the cleanup unmounts it; where that cannot
+  # be had, it is made on the disk.
+  if ((EUID == 0)); then
+    mkdir -p "$root"
+    mount -t tmpfs -o mode=755 fifteen-debian13 "$root" 2>/dev/null || true
+  fi
   # shellcheck disable=SC2016  # apt's own placeholder, which apt-get expands
   mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' |
     grep -v -- '-security' | head -n 1 || true)
