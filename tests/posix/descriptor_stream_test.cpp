@@ -403,25 +403,29 @@ TEST(DescriptorStream, RefusedSignalBlockLeavesTheMaskAsItWas) {
 }
 
 // Moves the descriptor's offset to the largest the file system allows, where
-// a write fails with EFBIG though no file-size limit was reached.
-void seek_to_largest_offset(int fd) {
+// a write fails with EFBIG though no file-size limit was reached; false
+// where that is off_t's own largest (tmpfs, Debian 13's /tmp), past which a
+// write overflows the offset instead (EINVAL).
+bool seek_to_largest_offset(int fd) {
   off_t allowed = 0;
   off_t refused = std::numeric_limits<off_t>::max();
   if (lseek(fd, refused, SEEK_SET) == refused) {
-    return;
+    return false;
   }
   while (refused - allowed > 1) {
     const off_t middle = allowed + (refused - allowed) / 2;
     (lseek(fd, middle, SEEK_SET) == middle ? allowed : refused) = middle;
   }
-  ASSERT_EQ(lseek(fd, allowed, SEEK_SET), allowed);
+  return lseek(fd, allowed, SEEK_SET) == allowed;
 }
 
 TEST(DescriptorStream, WritePastTheLargestOffsetFailsAtOnce) {
   // EFBIG with no SIGXFSZ: a stream that waited for the signal would wait
   // for ever, which the seam turns into a sigwait that fails at once.
   TemporaryFile file;
-  seek_to_largest_offset(file.fd());
+  if (!seek_to_largest_offset(file.fd())) {
+    GTEST_SKIP() << "the temporary file's system has no largest offset below off_t's own";
+  }
   const UnpendingSignalWaits waits;
   const WriteResult result = DescriptorStream(file.fd()).write("15\n");
 
