@@ -176,25 +176,41 @@ step_source-archive() {
 # Two package workflows from a clone, the second in another folder and with
 # all else reprotest can vary here varied too but the user (which it switches
 # with `sudo -h localhost`, refused by Debian 12's sudo): every package, and
-# each program before stripping, the same bytes in both and as the packages
-# step's. Their JUnit reports stay reprotest's.
+# each program before stripping, the same bytes in both. Their JUnit reports
+# stay reprotest's; what they built stays in build/ci/reprotest, for the step
+# reprotested-packages.
+store=build/ci/reprotest
 step_reprotest() {
+  local to=$PWD/$store
+  reprotest_or_skip
+  rm -rf "$store"
+  git clone -q . "$scratch/reprotest"
+  (cd "$scratch/reprotest" &&
+    reprotest --vary=-user_group --store-dir "$to" -c 'cmake --workflow --preset package' . \
+      'build/packages/* build/package/app/fifteen build/package/*/app/fifteen build/package/*/app/fifteen.exe') \
+    >"$scratch/reprotest.log" 2>&1 || { tail -n 400 "$scratch/reprotest.log"; fail "reprotest"; }
+  sed -n '/^Reproduction successful/,$p' "$scratch/reprotest.log"
+}
+
+# Skips the step where this machine cannot run reprotest.
+reprotest_or_skip() {
   unshare --user --map-root-user --uts true 2>/dev/null ||
     skip "reprotest varies the host name in a user namespace (unshare -r --uts), which this machine refuses"
   ((EUID == 0)) || [[ -r /dev/fuse && -w /dev/fuse ]] || [[ -u $(command -v fusermount3 || echo none) ]] ||
     skip "reprotest orders each folder's entries with disorderfs, a FUSE file system, which" \
       "this user cannot mount (/dev/fuse, fusermount3)"
-  git clone -q . "$scratch/reprotest"
-  local built='build/packages/*' preset folder program
+}
+
+# What reprotest built, against the packages step's: every package, and
+# each program the package tree names, before stripping.
+step_reprotested-packages() {
+  local built=$store/control/source-root preset folder program
+  reprotest_or_skip
+  same_packages "$built" "the packages reprotest built"
   while read -r preset folder program; do
-    built+=" build/package/$folder/$program"
+    cmp "$built/build/package/$folder/$program" "build/package/$folder/$program" ||
+      fail "reprotest's build/package/$folder/$program is not the packages step's"
   done <"$programs"
-  (cd "$scratch/reprotest" &&
-    reprotest --vary=-user_group --store-dir "$scratch/store" -c 'cmake --workflow --preset package' . \
-      "$built") >"$scratch/reprotest.log" 2>&1 ||
-    { tail -n 400 "$scratch/reprotest.log"; fail "reprotest"; }
-  sed -n '/^Reproduction successful/,$p' "$scratch/reprotest.log"
-  same_packages "$scratch/store/control/source-root" "the packages reprotest built"
 }
 
 # The benchmarks, run briefly: their figures are the step's report and no
