@@ -79,7 +79,9 @@ clang_tidy() {
   else
     tracked "$source" 'app/*.cpp' 'platform/*.cpp' ':(exclude)platform/src/windows'
   fi
-  clang-tidy -p "$tree" --quiet "${arguments[@]}" "${files[@]}"
+  # Each file by a clang-tidy of its own, as many at once as there are cores.
+  need xargs nproc
+  printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$tree" --quiet "${arguments[@]}"
 }
 
 # The program the tree installs into PREFIX, run from there.
