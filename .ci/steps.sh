@@ -323,6 +323,11 @@ step_debian13-root() {
   [[ ${FIFTEEN_E2E_REQUIRE_TOOLS:-} == 1 && $(in_root printenv FIFTEEN_E2E_REQUIRE_TOOLS) == 1 ]] ||
     fail "the steps, or those of the root, are not handed FIFTEEN_E2E_REQUIRE_TOOLS=1"
   [[ $(in_root printenv FIFTEEN_CI_STEP) == "$name" ]] || fail "the root's steps are not handed their names"
+  # And the root's commands run whatever the caller's PATH: here a folder of
+  # links outside the root to what runs them.
+  mkdir "$scratch/links"
+  ln -s -t "$scratch/links" "$(type -P unshare)" "$(type -P bash)" "$(type -P mount)"
+  PATH=$scratch/links in_root true || fail "the root's commands cannot be run with the caller's PATH links"
   # As CTest would run a step there that fails.
   if FIFTEEN_CI_STEP=debian13.none bash .ci/steps.sh in-debian13 none >"$scratch/none.log" 2>&1; then
     cat "$scratch/none.log"
