@@ -279,8 +279,9 @@ make_root() {
   local mirror
   remove_root
   # Made by root, the root is held in memory (tmpfs), where dpkg unpacks
-  # faster than on a disk, until the cleanup unmounts it; where that cannot
-  # be had, it is made on the disk.
+  # faster than on a disk, until the cleanup unmounts it (after a run that
+  # stopped short, `bash .ci/run debian13.cleanup`); where that cannot be
+  # had, it is made on the disk.
   if ((EUID == 0)); then
     mkdir -p "$root"
     mount -t tmpfs -o mode=755 fifteen-debian13 "$root" 2>/dev/null || true
