@@ -239,11 +239,14 @@ root_or_skip() {
 
 # Runs the command in mount and process namespaces of its own, where all it
 # mounts and starts ends with it, and a user other than root is root of its
-# subordinate ids and finds root's commands (chroot), not on its own PATH.
+# subordinate ids. The machine's commands there (unshare, mount, chroot) are
+# found on the system's own PATH, whatever the caller's: a folder of the
+# caller's, made by mktemp say, is out of reach of those ids.
 namespaced() {
   local user=()
   ((EUID == 0)) || user=(--map-auto --setuid 0 --setgid 0)
-  PATH=$PATH:/usr/sbin:/sbin unshare "${user[@]}" --mount --pid --fork --kill-child "$@"
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin unshare "${user[@]}" --mount --pid \
+    --fork --kill-child "$@"
 }
 
 # Runs the command in the root $root, with the machine's /dev and /sys, a
@@ -324,11 +327,10 @@ step_debian13-root() {
   [[ ${FIFTEEN_E2E_REQUIRE_TOOLS:-} == 1 && $(in_root printenv FIFTEEN_E2E_REQUIRE_TOOLS) == 1 ]] ||
     fail "the steps, or those of the root, are not handed FIFTEEN_E2E_REQUIRE_TOOLS=1"
   [[ $(in_root printenv FIFTEEN_CI_STEP) == "$name" ]] || fail "the root's steps are not handed their names"
-  # And the root's commands run whatever the caller's PATH: here a folder of
-  # links outside the root to what runs them.
-  mkdir "$scratch/links"
-  ln -s -t "$scratch/links" "$(type -P unshare)" "$(type -P bash)" "$(type -P mount)"
-  PATH=$scratch/links in_root true || fail "the root's commands cannot be run with the caller's PATH links"
+  # And the root's commands run whatever the caller's PATH: here one folder
+  # outside the root, and empty.
+  mkdir "$scratch/nothing"
+  PATH=$scratch/nothing in_root true || fail "the root's commands cannot be run with PATH a folder of nothing"
   # As CTest would run a step there that fails.
   if FIFTEEN_CI_STEP=debian13.none bash .ci/steps.sh in-debian13 none >"$scratch/none.log" 2>&1; then
     cat "$scratch/none.log"
