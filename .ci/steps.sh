@@ -250,14 +250,12 @@ namespaced() {
 }
 
 # Runs the command in the root $root, with the machine's /dev and /sys, a
-# /proc of its own and no environment but the step's own settings. The
-# root's env is named by its path, which chroot would look up on the
-# caller's PATH.
+# /proc of its own and no environment but the step's own settings.
 in_root() {
   # shellcheck disable=SC2016  # the arguments of that shell, not this one's
   namespaced --mount-proc="$root/proc" bash -c \
     'mount --rbind /dev "$0/dev" && mount --rbind /sys "$0/sys" && exec chroot "$0" "$@"' "$root" \
-    /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
+    env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
     FIFTEEN_CI_STEP="$name" FIFTEEN_E2E_REQUIRE_TOOLS="${FIFTEEN_E2E_REQUIRE_TOOLS:-}" \
     CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-}" CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-}" "$@"
 }
