@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # One step of CI, as .ci/CMakeLists.txt declares it: `bash .ci/steps.sh STEP
 # [ARGUMENT...]` runs the function step_STEP below in the source's folder,
-# handing it the arguments, and passes or fails as it does. A step that this machine cannot run says why, on a line
-# "SKIPPED NAME: WHY", and fails, which CTest takes for a skip unless CI=true.
+# handing it the arguments, and passes or fails as it does. A step that this
+# machine cannot run says why, on a line "SKIPPED NAME: WHY", and fails,
+# which CTest takes for a skip unless CI=true.
 set -Eeuo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
@@ -97,14 +98,19 @@ build_failed() {
   [[ -z $error ]] || echo "FAILED: $name / the build: $error; alone: bash .ci/run $name" >>"$failed"
 }
 
+# Installs the packages named, as root, once apt has read its lists (.ci/run
+# sees to that). apt waits for dpkg's lock, which a fresh machine's own
+# upgrades may hold for minutes, saying so each second.
+step_install() {
+  (($# == 0)) ||
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "$@"
+}
 # Installs what .ci/run found missing of the packages of the steps on this
-# machine, as .ci/run installs: apt waits for dpkg's lock, saying so.
+# machine (build/ci/host-packages).
 step_host-packages() {
   local packages=()
   [[ ! -f build/ci/host-packages ]] || mapfile -t packages <build/ci/host-packages
-  ((${#packages[@]} == 0)) ||
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends \
-      "${packages[@]}"
+  step_install "${packages[@]}"
 }
 
 step_tests() { tests_in build/debug && cmake --workflow --preset test; }
