@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What `bash .ci/run` and the steps decide themselves, each check handed the
-# very input it must refuse, on copies of .ci/ as it is (the real steps'
+# very input it must refuse, on copies of .ci/ as it is, but for the CTest
+# project of stand-in steps that runs puts in its place (the real steps'
 # order, fixtures and labels are CTest's, left to it and the full run):
 #   names     a name that is no step stops the run, naming the steps;
 #   installs  a package that dpkg has not installed, or has for another
@@ -12,11 +13,11 @@
 #             test alone as the step did and shows its output (a Debian 13
 #             step's, the step's own command); a passing run names no old
 #             failure; and a build that failed is named by its first error;
-#   runs      the run, on a CTest project of stand-in steps: it lists and
-#             runs the steps named and only their packages, naming each
-#             step's log as it starts; fails when a step fails, its last
-#             line naming the failed test; and names no failure of a
-#             run before;
+#   runs      the run, on a CTest project of stand-in steps: it lists the
+#             steps named, gives the packages of one alone, and runs the
+#             steps named, naming each step's log as it starts; fails when
+#             a step fails, its last line naming the failed test; and names
+#             no failure of a run before;
 #   skips     a step that this machine cannot run (the Debian 13 root's, by
 #             a user with no subordinate ids) is skipped by CTest, saying
 #             why, and fails with FIFTEEN_CI_EVERY_STEP (as CI=true sets it);
@@ -80,10 +81,10 @@ installs() {
 }
 
 # Stand-in steps: one that tests the tree build/TREE of the copy, a CTest
-# project whose test Suite.Name, which skips without FIFTEEN_E2E_REQUIRE_TOOLS,
-# passes or fails as COMMAND does, beside two that pass whose names a looser
-# pattern would match (tested TREE COMMAND); one that leaves an old report
-# and writes none; and one whose build fails with the error given.
+# project whose test Suite.Name says hello and then runs COMMAND (its
+# status 77 a skip), beside two that pass whose names a looser pattern would
+# match (tested TREE COMMAND); one that leaves an old report and writes
+# none; and one whose build fails with the error given.
 step_tested() {
   tests_in "build/$1"
   mkdir -p "t/$1"
