@@ -1,7 +1,7 @@
-# Fails unless every workflow's configure preset fails on a warning of the
-# project's own files, as CI did: a project beside the presets whose own
-# CMakeLists.txt warns, before project() reads any toolchain, is configured
-# with each preset, once with an author warning and once with a deprecation.
+# Fails unless every workflow's configure preset fails on an author or a
+# deprecation warning of the project's own files: a project beside a copy of
+# the presets, whose CMakeLists.txt warns before project() reads any
+# toolchain, is configured with each preset, once with each kind.
 #   cmake -DPRESETS=<CMakePresets.json> -DWORK=<folder> -P check_warnings_fail.cmake
 set(ENV{LC_ALL} C)
 file(READ ${PRESETS} presets)
